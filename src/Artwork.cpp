@@ -1,0 +1,216 @@
+#include "Artwork.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace artwork {
+
+namespace {
+
+// Pictures are drawn at twice their size so that they stay crisp when scaled.
+constexpr int kDetail = 2;
+
+QPixmap canvas(int width, int height) {
+    QPixmap pixmap(width * kDetail, height * kDetail);
+    pixmap.setDevicePixelRatio(kDetail);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+void antialiased(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+}
+
+// A round button face with a soft gradient, the ground of the playback pictures.
+void buttonFace(QPainter& painter, const QColor& colour) {
+    QLinearGradient shade(0, 0, 0, 50);
+    shade.setColorAt(0, colour.lighter(135));
+    shade.setColorAt(1, colour.darker(120));
+    painter.setPen(QPen(colour.darker(150), 1.5));
+    painter.setBrush(shade);
+    painter.drawEllipse(QRectF(2, 2, 46, 46));
+}
+
+QPixmap triangle(const QColor& colour) {
+    QPixmap pixmap = canvas(50, 50);
+    QPainter painter(&pixmap);
+    antialiased(painter);
+    buttonFace(painter, colour);
+    QPainterPath play;
+    play.moveTo(19, 14);
+    play.lineTo(37, 25);
+    play.lineTo(19, 36);
+    play.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(play);
+    return pixmap;
+}
+
+QIcon icon(void (*draw)(QPainter&)) {
+    QPixmap pixmap = canvas(16, 16);
+    QPainter painter(&pixmap);
+    antialiased(painter);
+    draw(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+void arrow(QPainter& painter, bool up) {
+    QPainterPath path;
+    const qreal tip = up ? 2 : 14;
+    const qreal base = 8;
+    path.moveTo(8, tip);
+    path.lineTo(14, base);
+    path.lineTo(10.5, base);
+    path.lineTo(10.5, up ? 14 : 2);
+    path.lineTo(5.5, up ? 14 : 2);
+    path.lineTo(5.5, base);
+    path.lineTo(2, base);
+    path.closeSubpath();
+    painter.setPen(QPen(QColor(0x1f5f99), 1));
+    painter.setBrush(QColor(0x3d8bd4));
+    painter.drawPath(path);
+}
+
+void recordLines(QPainter& painter) {
+    painter.setPen(QPen(QColor(0x555555), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(1.5, 2.5, 13, 11));
+    painter.drawLine(QPointF(1.5, 6.5), QPointF(14.5, 6.5));
+    painter.drawLine(QPointF(1.5, 10), QPointF(14.5, 10));
+}
+
+}  // namespace
+
+QPixmap logo() {
+    QPixmap pixmap = canvas(268, 63);
+    QPainter painter(&pixmap);
+    antialiased(painter);
+    // Four overlapping lamps, one per channel, then the name.
+    const QColor lamps[] = {QColor(230, 40, 40, 210), QColor(40, 180, 60, 210),
+                            QColor(40, 90, 230, 210), QColor(250, 235, 190, 230)};
+    for (int i = 0; i < 4; ++i) {
+        painter.setPen(QPen(QColor(90, 90, 90), 1));
+        painter.setBrush(lamps[i]);
+        painter.drawEllipse(QRectF(6 + i * 14, 12 + (i % 2) * 10, 30, 30));
+    }
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(40);
+    font.setBold(true);
+    painter.setFont(font);
+    QLinearGradient ink(80, 0, 268, 0);
+    ink.setColorAt(0, QColor(0xd0, 0x30, 0x30));
+    ink.setColorAt(0.5, QColor(0x30, 0x90, 0x40));
+    ink.setColorAt(1, QColor(0x30, 0x50, 0xc0));
+    painter.setPen(QPen(QBrush(ink), 1));
+    painter.drawText(QRectF(78, 0, 190, 63), Qt::AlignVCenter | Qt::AlignLeft,
+                     QStringLiteral("Brevanto"));
+    return pixmap;
+}
+
+QPixmap playPicture() {
+    return triangle(QColor(0x2e, 0x9e, 0x44));
+}
+
+QPixmap playingPicture() {
+    QPixmap pixmap = canvas(50, 50);
+    QPainter painter(&pixmap);
+    antialiased(painter);
+    buttonFace(painter, QColor(0xe0, 0x9a, 0x1a));
+    // Sound-wave bars: the effect is running.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    const qreal heights[] = {10, 20, 14, 22, 12};
+    for (int i = 0; i < 5; ++i) {
+        painter.drawRoundedRect(QRectF(12 + i * 5.5, 25 - heights[i] / 2, 3.5, heights[i]), 1, 1);
+    }
+    return pixmap;
+}
+
+QPixmap stopPicture() {
+    QPixmap pixmap = canvas(50, 50);
+    QPainter painter(&pixmap);
+    antialiased(painter);
+    buttonFace(painter, QColor(0xc6, 0x2c, 0x2c));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(17, 17, 16, 16), 2, 2);
+    return pixmap;
+}
+
+QPixmap pickerPicture() {
+    QPixmap pixmap = canvas(30, 30);
+    QPainter painter(&pixmap);
+    antialiased(painter);
+    // A colour wheel with an eyedropper across it.
+    QConicalGradient wheel(15, 15, 0);
+    const QColor hues[] = {Qt::red,  Qt::yellow,  Qt::green, Qt::cyan,
+                           Qt::blue, Qt::magenta, Qt::red};
+    for (int i = 0; i < 7; ++i) {
+        wheel.setColorAt(i / 6.0, hues[i]);
+    }
+    painter.setPen(QPen(QColor(80, 80, 80), 1));
+    painter.setBrush(wheel);
+    painter.drawEllipse(QRectF(1.5, 1.5, 27, 27));
+    painter.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(9, 21), QPointF(21, 9));
+    painter.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(9, 21), QPointF(21, 9));
+    return pixmap;
+}
+
+QIcon addRecordIcon() {
+    return icon([](QPainter& p) {
+        recordLines(p);
+        p.setPen(QPen(QColor(0x2e, 0x9e, 0x44), 2.5));
+        p.drawLine(QPointF(11, 8), QPointF(11, 15));
+        p.drawLine(QPointF(7.5, 11.5), QPointF(14.5, 11.5));
+    });
+}
+
+QIcon insertCellsIcon() {
+    return icon([](QPainter& p) {
+        recordLines(p);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x3d, 0x8b, 0xd4));
+        p.drawRect(QRectF(2, 7, 12, 3));
+    });
+}
+
+QIcon deleteRecordIcon() {
+    return icon([](QPainter& p) {
+        recordLines(p);
+        p.setPen(QPen(QColor(0xc6, 0x2c, 0x2c), 2.5));
+        p.drawLine(QPointF(8, 8), QPointF(14, 14));
+        p.drawLine(QPointF(14, 8), QPointF(8, 14));
+    });
+}
+
+QIcon refreshIcon() {
+    return icon([](QPainter& p) {
+        p.setPen(QPen(QColor(0x2e, 0x9e, 0x44), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2.5, 2.5, 11, 11), 90 * 16, 270 * 16);
+        QPainterPath head;
+        head.moveTo(8, 0.5);
+        head.lineTo(12, 2.5);
+        head.lineTo(8, 5);
+        head.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2e, 0x9e, 0x44));
+        p.drawPath(head);
+    });
+}
+
+QIcon upArrowIcon() {
+    return icon([](QPainter& p) { arrow(p, true); });
+}
+
+QIcon downArrowIcon() {
+    return icon([](QPainter& p) { arrow(p, false); });
+}
+
+}  // namespace artwork

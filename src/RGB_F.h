@@ -1,0 +1,196 @@
+#pragma once
+
+// TRGB, the main window and the whole editor: the effect header, the preview
+// swatches, the value fields of the step being edited, the table commands and
+// the step table, with the status line and the hidden "Logs" view.
+//
+// Every control is a public member named by its role, so that handlers read
+// like the rules they carry out and tests can drive the window as a user does.
+// Handlers are named after the control and the event; they call one another
+// as plain C++ calls, and only events arriving from Qt pass the error guard.
+
+#include <QString>
+#include <QWidget>
+
+#include "toolkit/interval_timer.h"
+#include "toolkit/prompts.h"
+#include "toolkit/radio_pair.h"
+#include "toolkit/step_grid.h"
+#include "toolkit/value_field.h"
+#include "toolkit/widgets.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+
+// The colour last read by the picker, kept beside the main window for the
+// whole process.
+extern int PickedRed;
+extern int PickedGreen;
+extern int PickedBlue;
+
+class TRGB : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 754;
+    static constexpr int kClientHeight = 633;
+    static constexpr int kUpperHeight = 380;
+    static constexpr int kStatusHeight = 22;
+    static constexpr int kStatusMessageMs = 5000;
+
+    TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget* parent = nullptr);
+    ~TRGB() override;
+
+    // Shows the window for the first time, centred on its screen.
+    void showCentred();
+
+    // ---- Creation, status line, logo ----
+    void FormCreate();
+    void showStatusMessage(const QString& text);
+    void InfoTimerTimer();
+    void StatusBar1DblClick();
+    void Image1Click();
+
+    // ---- Steps ----
+    void StrGridToLoad(int rn);
+    void StrGridSave(int rn);
+    void StringGrid1SelChanged();
+    void StringGrid1DrawColumnCell(const toolkit::GridCellPaint& cell);
+
+    // ---- State held by the window ----
+    int SelectedRN = 0;
+    QString GridEditMode = QStringLiteral("0");
+    QString FileEditMode = QStringLiteral("0");
+
+    // ---- Window level ----
+    toolkit::FilledRect* Rectangle1;
+    toolkit::PictureBox* Image1;
+    toolkit::StatusBar* StatusBar1;
+    QLabel* StatusLabel;
+    QFrame* Panel1;
+    QFrame* Panel2;
+    QFrame* Panel3;
+    QFrame* MainPanel;
+    QFrame* Panel5;
+    toolkit::StepGrid* StringGrid1;
+    QTabWidget* TabPage;
+    QWidget* TabItem1;
+    QPlainTextEdit* TxtMemo;
+    QPushButton* TxtToGridBtn;
+
+    // ---- Document buttons ----
+    QPushButton* NewBtn;
+    QPushButton* LoadBtn;
+    QPushButton* SaveBtn;
+    QPushButton* SaveAsbtn;
+    QPushButton* ExitBtn;
+
+    // ---- Effect header and playback pictures ----
+    QLabel* Label1;
+    QLineEdit* NameOfEffectEdit;
+    QLabel* Label2;
+    QSpinBox* SlotSpin;
+    QLabel* Label12;
+    QSpinBox* RepeatSpin;
+    QLabel* Label11;
+    QLineEdit* FileNameEdit;
+    toolkit::PictureBox* PlayImg1;
+    toolkit::PictureBox* StopImg;
+    toolkit::PictureBox* PlayImg2;
+
+    // ---- Preview ----
+    QLabel* Label22;
+    QLabel* Label24;
+    toolkit::PictureBox* Image3;
+    toolkit::FilledRect* PreviewColorRECT;
+    QLabel* Label25;
+    toolkit::FilledRect* PreviewWhiteRECT;
+
+    // ---- Value fields ----
+    QLabel* Label3;
+    toolkit::ValueField* DurationEdit;
+    QLabel* Label7;
+    QPushButton* U1;
+    QPushButton* D1;
+    QLabel* Label4;
+    toolkit::FilledRect* RedRECT;
+    toolkit::ValueField* RedLabel;
+    QPushButton* U2;
+    QPushButton* D2;
+    QRadioButton* RedRD1;
+    QRadioButton* RedRD2;
+    QLabel* Label5;
+    toolkit::FilledRect* GreenRECT;
+    toolkit::ValueField* GreenLabel;
+    QPushButton* U3;
+    QPushButton* D3;
+    QRadioButton* GreenRD1;
+    QRadioButton* GreenRD2;
+    QLabel* Label6;
+    toolkit::FilledRect* BlueRECT;
+    toolkit::ValueField* BlueLabel;
+    QPushButton* U4;
+    QPushButton* D4;
+    QRadioButton* BlueRD1;
+    QRadioButton* BlueRD2;
+    QLabel* Label9;
+    toolkit::ValueField* WhiteLabel;
+    QLabel* Label8;
+    QLabel* Label10;
+    QPushButton* U5;
+    QPushButton* D5;
+    QRadioButton* WhiteRD1;
+    QRadioButton* WhiteRD2;
+    QLabel* Label14;
+    toolkit::ValueField* RGBPercentLabel;
+    QLabel* Label16;
+    toolkit::ValueField* WhitePercentLabel;
+    QLabel* Label15;
+    QPushButton* U6;
+    QPushButton* D6;
+    QLabel* Label19;
+    QRadioButton* SmoothRD;
+    QRadioButton* EdgeRD;
+    toolkit::RadioPair* RedPair;
+    toolkit::RadioPair* GreenPair;
+    toolkit::RadioPair* BluePair;
+    toolkit::RadioPair* WhitePair;
+    toolkit::RadioPair* AllPair;
+
+    // ---- Table commands ----
+    toolkit::FilledRect* Rectangle4;
+    QPushButton* AddBtn;
+    QPushButton* InsertBtn;
+    QPushButton* DelBtn;
+    QPushButton* SvBtn;
+    QPushButton* MoveUpBtn;
+    QPushButton* MoveDownBtn;
+
+    // ---- Components without a place ----
+    toolkit::IntervalTimer InfoTimer;
+    toolkit::IntervalTimer PlayTimer;
+    toolkit::FileDialogState OpenDialog1;
+    toolkit::FileDialogState SaveDialog1;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildWindowLevel();
+    void buildDocumentPanel();
+    void buildHeaderPanel();
+    void buildPreviewPanel();
+    void buildValuePanel();
+    void buildCommandStrip();
+    void setFocusOrder();
+    void bindEvents();
+    void layoutToWidth();
+
+    toolkit::Prompts& m_prompts;
+};

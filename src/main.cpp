@@ -1,0 +1,19 @@
+#include <QApplication>
+
+#include "RGB_F.h"
+#include "toolkit/interval_timer.h"
+#include "toolkit/prompts.h"
+
+int main(int, char* argv[]) {
+    // The program takes no command-line options, Qt's own included.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Brevanto"));
+
+    toolkit::QtPrompts prompts;
+    TRGB window(prompts, toolkit::qtTickSources());
+    prompts.setParent(&window);
+    window.showCentred();
+    return QApplication::exec();
+}

@@ -1,0 +1,103 @@
+#include "toolkit/prompts.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace toolkit {
+
+namespace {
+
+// "*.brev" gives "brev"; a pattern without a plain extension gives nothing.
+QString suffixOfPattern(const QString& pattern) {
+    const int dot = pattern.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : pattern.mid(dot + 1);
+    return suffix.contains(QLatin1Char('*')) ? QString() : suffix;
+}
+
+QStringList filterPatterns(const QString& filter) {
+    QStringList patterns;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 1; i < parts.size(); i += 2) {
+        patterns << parts[i];
+    }
+    return patterns;
+}
+
+}  // namespace
+
+QStringList qtNameFilters(const QString& filter) {
+    QStringList names;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        names << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return names;
+}
+
+void QtPrompts::showMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+bool QtPrompts::confirm(const QString& caption, const QString& question) {
+    QMessageBox box(QMessageBox::Information, caption, question, QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    // Only Yes or No answers it: Escape and the close button do nothing.
+    box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool QtPrompts::runOpenDialog(FileDialogState& dialog) {
+    return runDialog(dialog, false);
+}
+
+bool QtPrompts::runSaveDialog(FileDialogState& dialog) {
+    return runDialog(dialog, true);
+}
+
+bool QtPrompts::runDialog(FileDialogState& state, bool save) {
+    QFileDialog dialog(m_parent);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The commands test for existence and ask before overwriting themselves.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QStringList names = qtNameFilters(state.filter);
+    const QStringList patterns = filterPatterns(state.filter);
+    dialog.setNameFilters(names);
+    const int chosen = std::clamp(state.filterIndex, 1, std::max<int>(1, names.size())) - 1;
+    if (chosen < names.size()) {
+        dialog.selectNameFilter(names[chosen]);
+    }
+    const auto suffixFor = [&](const QString& nameFilter) {
+        if (!state.defaultSuffix.isEmpty()) {
+            return state.defaultSuffix;
+        }
+        const int at = names.indexOf(nameFilter);
+        return at >= 0 && at < patterns.size() ? suffixOfPattern(patterns[at]) : QString();
+    };
+    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&](const QString& nameFilter) { dialog.setDefaultSuffix(suffixFor(nameFilter)); });
+    if (!state.fileName.isEmpty()) {
+        const QFileInfo last(state.fileName);
+        dialog.setDirectory(last.absolutePath());
+        dialog.selectFile(last.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+    state.fileName = dialog.selectedFiles().constFirst();
+    state.filterIndex = std::max<int>(1, names.indexOf(dialog.selectedNameFilter()) + 1);
+    return true;
+}
+
+}  // namespace toolkit

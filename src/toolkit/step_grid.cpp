@@ -1,0 +1,333 @@
+#include "toolkit/step_grid.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include "toolkit/guard.h"
+
+namespace toolkit {
+
+using model::kStepColumns;
+using model::StepRecord;
+
+// ---- StepGridModel ----
+
+StepGridModel::StepGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int StepGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int StepGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kStepColumns;
+}
+
+QVariant StepGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kStepColumns) {
+        return {};
+    }
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdString(m_rows[index.row()].cells[index.column()]);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        default:
+            return {};
+    }
+}
+
+QVariant StepGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kStepColumns) {
+        return {};
+    }
+    switch (role) {
+        case Qt::DisplayRole: {
+            // The stored header joins its two lines with a CR; Qt breaks lines at LF.
+            QString shown = m_headers[section];
+            shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            return shown;
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags StepGridModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+void StepGridModel::setRowCount(int count) {
+    const int current = rowCount();
+    count = std::max(count, 0);
+    if (count > current) {
+        beginInsertRows(QModelIndex(), current, count - 1);
+        m_rows.resize(count);
+        endInsertRows();
+    } else if (count < current) {
+        beginRemoveRows(QModelIndex(), count, current - 1);
+        m_rows.resize(count);
+        endRemoveRows();
+    }
+}
+
+void StepGridModel::setCell(int column, int row, std::string text) {
+    m_rows[row].cells[column] = std::move(text);
+    const QModelIndex at = index(row, column);
+    emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+void StepGridModel::replaceRows(std::vector<StepRecord> rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+QString StepGridModel::header(int column) const {
+    return column >= 0 && column < kStepColumns ? m_headers[column] : QString();
+}
+
+void StepGridModel::setHeader(int column, const QString& text) {
+    if (column < 0 || column >= kStepColumns) {
+        raiseError(QStringLiteral("Column index, %1, out of bounds").arg(column));
+    }
+    m_headers[column] = text;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+// ---- CellDelegate ----
+
+// Hands every cell to the grid's painter; also draws the standard content.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(const StepGrid* grid)
+        : QStyledItemDelegate(const_cast<StepGrid*>(grid)), m_grid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        m_grid->paintCell(painter, option, index);
+    }
+
+    void paintContent(QPainter* painter, QStyleOptionViewItem option,
+                      const QModelIndex& index) const {
+        // The selected row is marked by the painter's fill, not by the style.
+        option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    const StepGrid* m_grid;
+};
+
+// ---- StepGrid ----
+
+namespace {
+constexpr int kHeaderHeight = 45;
+constexpr int kColumnWidth = 60;
+constexpr int kRowHeight = 22;
+}  // namespace
+
+StepGrid::StepGrid(QWidget* parent)
+    : QTableView(parent), m_model(new StepGridModel(this)), m_delegate(new CellDelegate(this)) {
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::ClickFocus);
+
+    QHeaderView* columns = horizontalHeader();
+    columns->setFixedHeight(kHeaderHeight);
+    columns->setDefaultSectionSize(kColumnWidth);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setSectionsMovable(false);
+    columns->setSectionsClickable(false);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignCenter);
+    columns->setStretchLastSection(false);
+
+    QHeaderView* rowHeader = verticalHeader();
+    rowHeader->setSectionResizeMode(QHeaderView::Fixed);
+    rowHeader->setDefaultSectionSize(kRowHeight);
+    rowHeader->hide();
+
+    setColumnHidden(model::ColHidden, true);
+}
+
+void StepGrid::setRowCount(int count) {
+    m_model->setRowCount(count);
+    viewport()->update();
+}
+
+void StepGrid::replaceRows(std::vector<StepRecord> rows) {
+    m_model->replaceRows(std::move(rows));
+    viewport()->update();
+}
+
+QString StepGrid::cell(int column, int row) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= kStepColumns) {
+        return QString();
+    }
+    return QString::fromStdString(m_model->rows()[row].cells[column]);
+}
+
+void StepGrid::checkRow(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        raiseError(QStringLiteral("Row index, %1, out of bounds").arg(row));
+    }
+}
+
+void StepGrid::setCell(int column, int row, const QString& text) {
+    checkRow(row);
+    if (column < 0 || column >= kStepColumns) {
+        raiseError(QStringLiteral("Column index, %1, out of bounds").arg(column));
+    }
+    m_model->setCell(column, row, text.toStdString());
+}
+
+void StepGrid::selectCell(int column, int row) {
+    if (column == m_column && row == m_row) {
+        return;
+    }
+    m_column = column;
+    m_row = row;
+    viewport()->update();
+    if (m_selectionReaction) {
+        m_selectionReaction();
+    }
+}
+
+void StepGrid::selectFromUser(int column, int row) {
+    runGuarded([&] { selectCell(column, row); });
+    // Keyboard moves keep the selection in view; the program's own selections
+    // scroll only where the caller says so.
+    scrollTo(m_model->index(std::clamp(row, 0, std::max(rowCount() - 1, 0)),
+                            std::clamp(column, 0, model::kVisibleColumns - 1)));
+}
+
+void StepGrid::setTopRow(int row) {
+    // Rows just added are not yet in the scroll range until the view lays out.
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(std::max(row, 0));
+}
+
+int StepGrid::topRow() const {
+    const int row = rowAt(0);
+    return row;
+}
+
+int StepGrid::bottomRow() const {
+    if (rowCount() == 0) {
+        return -1;
+    }
+    const int row = rowAt(viewport()->height() - 1);
+    return row < 0 ? rowCount() - 1 : row;
+}
+
+int StepGrid::visibleRowCount() const {
+    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+void StepGrid::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    GridCellPaint cell;
+    cell.painter = painter;
+    cell.column = index.column();
+    cell.row = index.row();
+    cell.rect = option.rect;
+    cell.value = index.data(Qt::DisplayRole).toString();
+    cell.option = option;
+    cell.index = index;
+    if (m_cellPainter) {
+        m_cellPainter(cell);
+    } else {
+        drawCellContent(cell);
+    }
+}
+
+void StepGrid::drawCellContent(const GridCellPaint& cell) const {
+    QStyleOptionViewItem option = cell.option;
+    option.rect = cell.rect;
+    m_delegate->paintContent(cell.painter, option, cell.index);
+}
+
+void StepGrid::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && at.isValid()) {
+        runGuarded([&] { selectCell(at.column(), at.row()); });
+    }
+    event->accept();
+}
+
+void StepGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void StepGrid::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void StepGrid::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void StepGrid::keyPressEvent(QKeyEvent* event) {
+    const int n = rowCount();
+    if (n == 0) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const int lastColumn = model::kVisibleColumns - 1;
+    const bool hasCell = m_row >= 0 && m_row < n;
+    int row = hasCell ? m_row : 0;
+    int column = std::clamp(m_column, 0, lastColumn);
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            row = hasCell ? std::max(row - 1, 0) : 0;
+            break;
+        case Qt::Key_Down:
+            row = hasCell ? std::min(row + 1, n - 1) : 0;
+            break;
+        case Qt::Key_Left:
+            column = std::max(column - 1, 0);
+            break;
+        case Qt::Key_Right:
+            column = std::min(column + 1, lastColumn);
+            break;
+        case Qt::Key_PageUp:
+            row = std::max(row - visibleRowCount(), 0);
+            break;
+        case Qt::Key_PageDown:
+            row = std::min(row + visibleRowCount(), n - 1);
+            break;
+        case Qt::Key_Home:
+            (ctrl ? row : column) = 0;
+            break;
+        case Qt::Key_End:
+            (ctrl ? row : column) = ctrl ? n - 1 : lastColumn;
+            break;
+        default:
+            QTableView::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+    selectFromUser(column, row);
+}
+
+void StepGrid::keyboardSearch(const QString&) {
+    // Typing letters does not move the selection here.
+}
+
+}  // namespace toolkit

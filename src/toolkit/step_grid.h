@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include "model/step_record.h"
+
+namespace toolkit {
+
+// The rows of the step table as a Qt model: a vector of records, all text.
+class StepGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit StepGridModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const std::vector<model::StepRecord>& rows() const { return m_rows; }
+    void setRowCount(int count);
+    void setCell(int column, int row, std::string text);
+    void replaceRows(std::vector<model::StepRecord> rows);
+
+    // Header texts as stored: a two-line header joins its lines with one CR.
+    QString header(int column) const;
+    void setHeader(int column, const QString& text);
+
+private:
+    std::vector<model::StepRecord> m_rows;
+    std::array<QString, model::kStepColumns> m_headers;
+};
+
+// One cell as the grid hands it to its painter.
+struct GridCellPaint {
+    QPainter* painter = nullptr;
+    int column = -1;
+    int row = -1;
+    QRect rect;
+    QString value;
+    QStyleOptionViewItem option;
+    QModelIndex index;
+};
+
+// The step table: a grid of text cells with a selected cell of its own.
+//
+// What the windows rely on:
+// 1. reading a cell outside the table gives the empty text;
+// 2. writing a cell of a row (column) outside the table raises
+//    "Row index, %d, out of bounds" ("Column index, %d, out of bounds");
+// 3. changing the row count never moves the selected cell, which starts at
+//    (-1, -1) and may lie beyond the last row;
+// 4. removed rows lose their cells; added rows start empty;
+// 5. selecting a different cell runs the selection reaction before the call
+//    returns, selecting the same cell runs nothing; the user's clicks and keys
+//    select through the same path, guarded;
+// 6. the table scrolls a given row to the top and tells its bottom row;
+// 7. writing a cell runs no reaction.
+//
+// Qt's own current index and selection are not used: the selected cell lives
+// here, and the painter marks its row.
+class StepGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit StepGrid(QWidget* parent = nullptr);
+
+    int rowCount() const { return m_model->rowCount(); }
+    void setRowCount(int count);
+    QString cell(int column, int row) const;
+    void setCell(int column, int row, const QString& text);
+    const std::vector<model::StepRecord>& rows() const { return m_model->rows(); }
+    void replaceRows(std::vector<model::StepRecord> rows);
+
+    int selectedColumn() const { return m_column; }
+    int selectedRow() const { return m_row; }
+    void selectCell(int column, int row);
+    // A selection by the program: keeps the selected column.
+    void selectRow(int row) { selectCell(m_column, row); }
+    void setSelectionReaction(std::function<void()> reaction) {
+        m_selectionReaction = std::move(reaction);
+    }
+
+    QString columnHeader(int column) const { return m_model->header(column); }
+    void setColumnHeader(int column, const QString& text) { m_model->setHeader(column, text); }
+
+    // Shows the row as the top row, as far as the rows below it allow.
+    void setTopRow(int row);
+    int topRow() const;
+    // The last row shown, even partly; -1 for an empty table.
+    int bottomRow() const;
+
+    // Paints every cell; without a painter the content is drawn the standard way.
+    void setCellPainter(std::function<void(const GridCellPaint&)> painter) {
+        m_cellPainter = std::move(painter);
+    }
+    // The standard drawing of a cell's content (its text, centred) in its rectangle.
+    void drawCellContent(const GridCellPaint& cell) const;
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const;
+
+    StepGridModel* gridModel() const { return m_model; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+
+private:
+    void checkRow(int row) const;
+    void selectFromUser(int column, int row);
+    int visibleRowCount() const;
+
+    StepGridModel* m_model;
+    class CellDelegate* m_delegate;
+    int m_column = -1;
+    int m_row = -1;
+    std::function<void()> m_selectionReaction;
+    std::function<void(const GridCellPaint&)> m_cellPainter;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+
+#include <QLineEdit>
+
+namespace toolkit {
+
+// A one-line field whose text is a value of the step being edited.
+//
+// The rules the windows rely on:
+// - a character filter and a length limit apply to typed and program-set text
+//   alike (a set text loses the other characters and keeps its first ones);
+// - setValueText() runs the change reaction synchronously, before it returns,
+//   when the resulting text differs from the current one; an equal text runs
+//   nothing;
+// - typing runs the change reaction only on Enter or focus loss, and only when
+//   the user changed the text;
+// - the key reaction runs at every key press, before the key is applied, and
+//   at every release, after it.
+//
+// The program setter has its own name on purpose: QLineEdit::setText is not
+// virtual, so a shadowing setText would be skipped by a call through the base.
+class ValueField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit ValueField(QWidget* parent = nullptr);
+
+    // The characters a text may hold; the empty set allows any character.
+    void setAllowedCharacters(const QString& characters);
+    // The most characters the field keeps; 0 means no limit of ours.
+    void setLengthLimit(int limit);
+    int lengthLimit() const { return m_lengthLimit; }
+
+    // What a text becomes in this field: filtered, then cut to the limit.
+    QString conformed(const QString& text) const;
+
+    // Sets the text as the program does (see above). Exceptions from the
+    // change reaction pass on to the caller; the field keeps its new text.
+    void setValueText(const QString& text);
+
+    void setChangeReaction(std::function<void()> reaction) { m_change = std::move(reaction); }
+    void setKeyReaction(std::function<void()> reaction) { m_key = std::move(reaction); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void commitTypedText();
+    QString filtered(const QString& text) const;
+
+    QString m_allowed;
+    int m_lengthLimit = 0;
+    std::function<void()> m_change;
+    std::function<void()> m_key;
+    bool m_typedSinceCommit = false;
+    QString m_committed;  // the text the change reaction last saw
+};
+
+}  // namespace toolkit

@@ -1,0 +1,128 @@
+#include "toolkit/widgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSizeGrip>
+#include <QStyleOption>
+
+#include "toolkit/guard.h"
+
+namespace toolkit {
+
+namespace {
+
+// A click is a left press and a release over the same control.
+bool endsClick(QWidget* widget, QMouseEvent* event, bool& pressed) {
+    const bool wasPressed = pressed;
+    pressed = false;
+    return wasPressed && event->button() == Qt::LeftButton &&
+           widget->rect().contains(event->position().toPoint());
+}
+
+}  // namespace
+
+// ---- PictureBox ----
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureBox::setPicture(const QPixmap& picture) {
+    m_picture = picture;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    if (m_picture.isNull()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), m_picture);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (endsClick(this, event, m_pressed) && m_click) {
+        runGuarded(m_click);
+    }
+    event->accept();
+}
+
+// ---- FilledRect ----
+
+FilledRect::FilledRect(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FilledRect::setFill(const QColor& fill) {
+    if (fill != m_fill) {
+        m_fill = fill;
+        update();
+    }
+}
+
+void FilledRect::setBorder(const QColor& border) {
+    m_border = border;
+    update();
+}
+
+void FilledRect::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), m_fill);
+    if (m_border.alpha() > 0) {
+        painter.setPen(m_border);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void FilledRect::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void FilledRect::mouseReleaseEvent(QMouseEvent* event) {
+    if (endsClick(this, event, m_pressed) && m_click) {
+        runGuarded(m_click);
+    }
+    event->accept();
+}
+
+// ---- StatusBar ----
+
+StatusBar::StatusBar(QWidget* parent) : QWidget(parent), m_grip(new QSizeGrip(this)) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void StatusBar::addLabel(QLabel* label) {
+    label->setParent(this);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_grip->raise();
+}
+
+void StatusBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (m_doubleClick) {
+        runGuarded(m_doubleClick);
+    }
+    event->accept();
+}
+
+void StatusBar::resizeEvent(QResizeEvent*) {
+    const QSize grip = m_grip->sizeHint();
+    m_grip->setGeometry(width() - grip.width(), height() - grip.height(), grip.width(),
+                        grip.height());
+}
+
+void StatusBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(palette().mid().color());
+    painter.drawLine(0, 0, width(), 0);
+}
+
+}  // namespace toolkit

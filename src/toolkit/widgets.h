@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+
+#include <QColor>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+class QSizeGrip;
+
+namespace toolkit {
+
+// A picture that reacts to clicks. The pixmap is shown scaled into the box.
+class PictureBox : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    void setPicture(const QPixmap& picture);
+    const QPixmap& picture() const { return m_picture; }
+    void setClickReaction(std::function<void()> reaction) { m_click = std::move(reaction); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap m_picture;
+    std::function<void()> m_click;
+    bool m_pressed = false;
+};
+
+// A rectangle with a fill colour and an outline; reacts to clicks.
+class FilledRect : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FilledRect(QWidget* parent = nullptr);
+
+    QColor fill() const { return m_fill; }
+    void setFill(const QColor& fill);
+    QColor border() const { return m_border; }
+    void setBorder(const QColor& border);
+    void setClickReaction(std::function<void()> reaction) { m_click = std::move(reaction); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QColor m_fill = Qt::white;
+    QColor m_border = Qt::transparent;
+    std::function<void()> m_click;
+    bool m_pressed = false;
+};
+
+// A status bar with a size grip at its right end. A double click anywhere on
+// it runs its reaction; labels placed on it let the pointer through.
+class StatusBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StatusBar(QWidget* parent = nullptr);
+
+    // Puts the label on the bar so that it does not catch the pointer.
+    void addLabel(QLabel* label);
+    void setDoubleClickReaction(std::function<void()> reaction) {
+        m_doubleClick = std::move(reaction);
+    }
+    QSizeGrip* sizeGrip() const { return m_grip; }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSizeGrip* m_grip;
+    std::function<void()> m_doubleClick;
+};
+
+}  // namespace toolkit
