@@ -423,6 +423,7 @@ void TRGB::bindEvents() {
     StringGrid1->setSelectionReaction([this] { StringGrid1SelChanged(); });
     StringGrid1->setCellPainter(
         [this](const toolkit::GridCellPaint& cell) { StringGrid1DrawColumnCell(cell); });
+    bindValueFields();
 }
 
 // ---- Creation, status line, logo ----

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "model/value_rules.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/prompts.h"
 #include "toolkit/radio_pair.h"
@@ -62,6 +63,38 @@ public:
     void StrGridSave(int rn);
     void StringGrid1SelChanged();
     void StringGrid1DrawColumnCell(const toolkit::GridCellPaint& cell);
+
+    // ---- Value fields ----
+    void U1Click();
+    void D1Click();
+    void U2Click();
+    void D2Click();
+    void U3Click();
+    void D3Click();
+    void U4Click();
+    void D4Click();
+    void U5Click();
+    void D5Click();
+    void U6Click();
+    void D6Click();
+    void DurationEditKeyDown();
+    void RedLabelKeyDown();
+    void GreenLabelKeyUp();
+    void BlueLabelKeyDown();
+    void WhitePercentLabelKeyDown();
+    void RGBPercentLabelKeyDown();
+    void DurationEditChange();
+    void RedLabelChange();
+    void WhiteLabelChange();
+    void WhitePercentLabelChange();
+    void RGBPercentLabelChange();
+    void DurRD1Change();
+    void SmoothRDClick();
+    void EdgeRDClick();
+
+    // ---- Preview ----
+    void PreviewColorRECTClick();
+    void PreviewWhiteRECTClick();
 
     // ---- State held by the window ----
     int SelectedRN = 0;
@@ -190,6 +223,10 @@ private:
     void buildCommandStrip();
     void setFocusOrder();
     void bindEvents();
+    void bindValueFields();
+    void step(toolkit::ValueField* field, model::Stepped kind, bool up);
+    void clampAtKey(toolkit::ValueField* field, int most);
+    void clampShareAtKey(toolkit::ValueField* field);
     void layoutToWidth();
 
     toolkit::Prompts& m_prompts;

@@ -1,5 +1,6 @@
 #include "toolkit/widgets.h"
 
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSizeGrip>
@@ -20,6 +21,11 @@ bool endsClick(QWidget* widget, QMouseEvent* event, bool& pressed) {
 }
 
 }  // namespace
+
+void setClickReaction(QAbstractButton* button, std::function<void()> reaction) {
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [reaction = std::move(reaction)] { runGuarded(reaction); });
+}
 
 // ---- PictureBox ----
 

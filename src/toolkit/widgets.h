@@ -7,9 +7,13 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QAbstractButton;
 class QSizeGrip;
 
 namespace toolkit {
+
+// Binds a button's click to a reaction that enters through the error guard.
+void setClickReaction(QAbstractButton* button, std::function<void()> reaction);
 
 // A picture that reacts to clicks. The pixmap is shown scaled into the box.
 class PictureBox : public QWidget {

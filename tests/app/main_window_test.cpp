@@ -215,7 +215,8 @@ TEST_F(WindowTest, LogoClickShowsTheVersionForFiveSeconds) {
 
 TEST_F(WindowTest, DoubleClickOnTheStatusBarTogglesTheLogsKeepingLinesAddedWhileHidden) {
     showWindow();
-    setRows({{"100"}, {"200"}});
+    setRows({{"100", "1", "", "2", "", "3", "", "2700", "", "4"},
+             {"200", "1", "", "2", "", "3", "", "2700", "", "4"}});
     QTest::mouseDClick(w().StatusBar1, Qt::LeftButton);
     EXPECT_TRUE(w().TabPage->isVisible());
     QTest::mouseDClick(w().StatusLabel, Qt::LeftButton);

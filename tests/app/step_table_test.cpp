@@ -104,7 +104,8 @@ TEST_F(StepTableTest, LoadingARowOutsideTheTableChangesNothing) {
 TEST_F(StepTableTest, SavingStoresTheFieldsAndLeavesTheHiddenCell) {
     setRows({{"9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "keep"}});
     w().DurationEdit->setValueText("1234");
-    w().RedLabel->setValueText("");
+    // An empty level cannot be painted; the field keeps its text all the same.
+    EXPECT_THROW(w().RedLabel->setValueText(""), model::AppError);
     w().RedPair->selectSecond();
     w().WhitePair->selectSecond();
     w().GridEditMode = "1";

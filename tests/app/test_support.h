@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include <QString>
@@ -9,6 +10,19 @@
 
 #include "toolkit/interval_timer.h"
 #include "toolkit/prompts.h"
+
+// Readable failure messages for Qt's text types.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{';
+    for (const QString& text : texts) {
+        *out << ' ';
+        PrintTo(text, out);
+    }
+    *out << " }";
+}
 
 // A clock that tests move by hand: every timer made from it ticks only inside
 // advance(), at the exact moments its periods end.
