@@ -74,8 +74,9 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int width,
     return place(label, x, y, width, height);
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& text, int x, int y, int width, int height) {
-    auto* button = new QPushButton(text, parent);
+toolkit::Button* makeButton(QWidget* parent, const QString& text, int x, int y, int width,
+                            int height) {
+    auto* button = new toolkit::Button(text, parent);
     // Buttons are no tab stops; a click still takes the focus, so that a value
     // being typed is committed before the command runs.
     button->setFocusPolicy(Qt::ClickFocus);
@@ -83,8 +84,8 @@ QPushButton* makeButton(QWidget* parent, const QString& text, int x, int y, int 
     return place(button, x, y, width, height);
 }
 
-QPushButton* makeStepper(QWidget* parent, bool up, int x, int y) {
-    QPushButton* button =
+toolkit::Button* makeStepper(QWidget* parent, bool up, int x, int y) {
+    toolkit::Button* button =
         makeButton(parent, up ? QStringLiteral("▲") : QStringLiteral("▼"), x, y, 19, 14);
     button->setFont(textFont(8));
     QPalette palette = button->palette();
@@ -93,9 +94,9 @@ QPushButton* makeStepper(QWidget* parent, bool up, int x, int y) {
     return button;
 }
 
-QPushButton* makeCommand(QWidget* parent, const QString& text, const QIcon& icon, int x,
-                         int width) {
-    QPushButton* button = makeButton(parent, text, x, 205, width, 29);
+toolkit::Button* makeCommand(QWidget* parent, const QString& text, const QIcon& icon, int x,
+                             int width) {
+    toolkit::Button* button = makeButton(parent, text, x, 205, width, 29);
     button->setIcon(icon);
     button->setIconSize(QSize(16, 16));
     return button;
@@ -148,23 +149,6 @@ toolkit::FilledRect* makeRect(QWidget* parent, const QColor& fill, const QColor&
     rect->setFill(fill);
     rect->setBorder(border);
     return place(rect, x, y, width, height);
-}
-
-void selectEffect(RadioPair* pair, const QString& cell) {
-    const auto effect = model::readChannelEffect(cell.toStdString());
-    if (!effect) {
-        return;
-    }
-    if (*effect == ChannelEffect::Smooth) {
-        pair->selectFirst();
-    } else {
-        pair->selectSecond();
-    }
-}
-
-QString effectText(const RadioPair* pair) {
-    return QString::fromLatin1(model::channelEffectText(
-        pair->isFirstSelected() ? ChannelEffect::Smooth : ChannelEffect::Edge));
 }
 
 }  // namespace
@@ -248,7 +232,7 @@ void TRGB::buildWindowLevel() {
 void TRGB::buildDocumentPanel() {
     const QFont font = textFont(14);
     const auto documentButton = [&](const QString& text, int x) {
-        QPushButton* button = makeButton(Panel1, text, x, 6, 77, 30);
+        toolkit::Button* button = makeButton(Panel1, text, x, 6, 77, 30);
         button->setFont(font);
         return button;
     };
@@ -323,8 +307,8 @@ void TRGB::buildValuePanel() {
     QLabel** captions[] = {&Label4, &Label5, &Label6};
     toolkit::FilledRect** bars[] = {&RedRECT, &GreenRECT, &BlueRECT};
     ValueField** fields[] = {&RedLabel, &GreenLabel, &BlueLabel};
-    QPushButton** ups[] = {&U2, &U3, &U4};
-    QPushButton** downs[] = {&D2, &D3, &D4};
+    toolkit::Button** ups[] = {&U2, &U3, &U4};
+    toolkit::Button** downs[] = {&D2, &D3, &D4};
     QRadioButton** smooths[] = {&RedRD1, &GreenRD1, &BlueRD1};
     QRadioButton** edges[] = {&RedRD2, &GreenRD2, &BlueRD2};
     for (int i = 0; i < 3; ++i) {
@@ -424,6 +408,7 @@ void TRGB::bindEvents() {
     StringGrid1->setCellPainter(
         [this](const toolkit::GridCellPaint& cell) { StringGrid1DrawColumnCell(cell); });
     bindValueFields();
+    bindTableCommands();
 }
 
 // ---- Creation, status line, logo ----
@@ -456,52 +441,4 @@ void TRGB::StatusBar1DblClick() {
 
 void TRGB::Image1Click() {
     showStatusMessage(QStringLiteral("ver 20190620a"));
-}
-
-// ---- Steps ----
-
-void TRGB::StrGridToLoad(int rn) {
-    const QString duration = StringGrid1->cell(model::ColDuration, rn);
-    if (model::trim(duration.toStdString()).empty()) {
-        return;
-    }
-    DurationEdit->setValueText(duration);
-    RedLabel->setValueText(StringGrid1->cell(model::ColRed, rn));
-    selectEffect(RedPair, StringGrid1->cell(model::ColRedEffect, rn));
-    GreenLabel->setValueText(StringGrid1->cell(model::ColGreen, rn));
-    selectEffect(GreenPair, StringGrid1->cell(model::ColGreenEffect, rn));
-    BlueLabel->setValueText(StringGrid1->cell(model::ColBlue, rn));
-    selectEffect(BluePair, StringGrid1->cell(model::ColBlueEffect, rn));
-    WhiteLabel->setValueText(StringGrid1->cell(model::ColWhite, rn));
-    selectEffect(WhitePair, StringGrid1->cell(model::ColWhiteEffect, rn));
-    WhitePercentLabel->setValueText(StringGrid1->cell(model::ColWhiteMix, rn));
-    GridEditMode = QStringLiteral("0");
-}
-
-void TRGB::StrGridSave(int rn) {
-    StringGrid1->setCell(model::ColDuration, rn, DurationEdit->text());
-    StringGrid1->setCell(model::ColRed, rn, RedLabel->text());
-    StringGrid1->setCell(model::ColRedEffect, rn, effectText(RedPair));
-    StringGrid1->setCell(model::ColGreen, rn, GreenLabel->text());
-    StringGrid1->setCell(model::ColGreenEffect, rn, effectText(GreenPair));
-    StringGrid1->setCell(model::ColBlue, rn, BlueLabel->text());
-    StringGrid1->setCell(model::ColBlueEffect, rn, effectText(BluePair));
-    StringGrid1->setCell(model::ColWhite, rn, WhiteLabel->text());
-    StringGrid1->setCell(model::ColWhiteEffect, rn, effectText(WhitePair));
-    StringGrid1->setCell(model::ColWhiteMix, rn, WhitePercentLabel->text());
-    GridEditMode = QStringLiteral("0");
-}
-
-void TRGB::StringGrid1SelChanged() {
-    const int r = StringGrid1->selectedRow();
-    StrGridToLoad(r);
-    SelectedRN = r;
-    TxtMemo->appendPlainText(QStringLiteral("%1->%2").arg(SelectedRN).arg(r));
-}
-
-void TRGB::StringGrid1DrawColumnCell(const toolkit::GridCellPaint& cell) {
-    const QRect enlarged = cell.rect.adjusted(-3, -3, 3, 3);
-    const bool selected = cell.row == StringGrid1->selectedRow();
-    cell.painter->fillRect(enlarged, QColor::fromRgba(selected ? 0xFFFFFF00 : 0xFFFFFFFF));
-    StringGrid1->drawCellContent(cell);
 }

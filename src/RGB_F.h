@@ -24,7 +24,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
@@ -63,6 +62,17 @@ public:
     void StrGridSave(int rn);
     void StringGrid1SelChanged();
     void StringGrid1DrawColumnCell(const toolkit::GridCellPaint& cell);
+    void StrGridAdd();
+    void StrGridInsert(int rn);
+    void StrGridDelete(int rn);
+    void StrGridUp(int rn);
+    void StrGridDown(int rn);
+    void AddBtnClick();
+    void InsertBtnClick();
+    void DelBtnClick();
+    void SvBtnClick();
+    void MoveUpBtnClick();
+    void MoveDownBtnClick();
 
     // ---- Value fields ----
     void U1Click();
@@ -115,14 +125,14 @@ public:
     QTabWidget* TabPage;
     QWidget* TabItem1;
     QPlainTextEdit* TxtMemo;
-    QPushButton* TxtToGridBtn;
+    toolkit::Button* TxtToGridBtn;
 
     // ---- Document buttons ----
-    QPushButton* NewBtn;
-    QPushButton* LoadBtn;
-    QPushButton* SaveBtn;
-    QPushButton* SaveAsbtn;
-    QPushButton* ExitBtn;
+    toolkit::Button* NewBtn;
+    toolkit::Button* LoadBtn;
+    toolkit::Button* SaveBtn;
+    toolkit::Button* SaveAsbtn;
+    toolkit::Button* ExitBtn;
 
     // ---- Effect header and playback pictures ----
     QLabel* Label1;
@@ -149,35 +159,35 @@ public:
     QLabel* Label3;
     toolkit::ValueField* DurationEdit;
     QLabel* Label7;
-    QPushButton* U1;
-    QPushButton* D1;
+    toolkit::Button* U1;
+    toolkit::Button* D1;
     QLabel* Label4;
     toolkit::FilledRect* RedRECT;
     toolkit::ValueField* RedLabel;
-    QPushButton* U2;
-    QPushButton* D2;
+    toolkit::Button* U2;
+    toolkit::Button* D2;
     QRadioButton* RedRD1;
     QRadioButton* RedRD2;
     QLabel* Label5;
     toolkit::FilledRect* GreenRECT;
     toolkit::ValueField* GreenLabel;
-    QPushButton* U3;
-    QPushButton* D3;
+    toolkit::Button* U3;
+    toolkit::Button* D3;
     QRadioButton* GreenRD1;
     QRadioButton* GreenRD2;
     QLabel* Label6;
     toolkit::FilledRect* BlueRECT;
     toolkit::ValueField* BlueLabel;
-    QPushButton* U4;
-    QPushButton* D4;
+    toolkit::Button* U4;
+    toolkit::Button* D4;
     QRadioButton* BlueRD1;
     QRadioButton* BlueRD2;
     QLabel* Label9;
     toolkit::ValueField* WhiteLabel;
     QLabel* Label8;
     QLabel* Label10;
-    QPushButton* U5;
-    QPushButton* D5;
+    toolkit::Button* U5;
+    toolkit::Button* D5;
     QRadioButton* WhiteRD1;
     QRadioButton* WhiteRD2;
     QLabel* Label14;
@@ -185,8 +195,8 @@ public:
     QLabel* Label16;
     toolkit::ValueField* WhitePercentLabel;
     QLabel* Label15;
-    QPushButton* U6;
-    QPushButton* D6;
+    toolkit::Button* U6;
+    toolkit::Button* D6;
     QLabel* Label19;
     QRadioButton* SmoothRD;
     QRadioButton* EdgeRD;
@@ -198,12 +208,12 @@ public:
 
     // ---- Table commands ----
     toolkit::FilledRect* Rectangle4;
-    QPushButton* AddBtn;
-    QPushButton* InsertBtn;
-    QPushButton* DelBtn;
-    QPushButton* SvBtn;
-    QPushButton* MoveUpBtn;
-    QPushButton* MoveDownBtn;
+    toolkit::Button* AddBtn;
+    toolkit::Button* InsertBtn;
+    toolkit::Button* DelBtn;
+    toolkit::Button* SvBtn;
+    toolkit::Button* MoveUpBtn;
+    toolkit::Button* MoveDownBtn;
 
     // ---- Components without a place ----
     toolkit::IntervalTimer InfoTimer;
@@ -224,6 +234,9 @@ private:
     void setFocusOrder();
     void bindEvents();
     void bindValueFields();
+    void bindTableCommands();
+    bool refuseEmptyOrBeyondEnd();
+    void exchangeRows(int rn, int t);
     void step(toolkit::ValueField* field, model::Stepped kind, bool up);
     void clampAtKey(toolkit::ValueField* field, int most);
     void clampShareAtKey(toolkit::ValueField* field);

@@ -26,7 +26,7 @@ int32_t readStrict(const ValueField* field) {
 
 void TRGB::bindValueFields() {
     const struct {
-        QPushButton* button;
+        toolkit::Button* button;
         void (TRGB::*handler)();
     } steppers[] = {
         {U1, &TRGB::U1Click}, {D1, &TRGB::D1Click}, {U2, &TRGB::U2Click}, {D2, &TRGB::D2Click},
@@ -34,7 +34,7 @@ void TRGB::bindValueFields() {
         {U5, &TRGB::U5Click}, {D5, &TRGB::D5Click}, {U6, &TRGB::U6Click}, {D6, &TRGB::D6Click},
     };
     for (const auto& s : steppers) {
-        toolkit::setClickReaction(s.button, [this, handler = s.handler] { (this->*handler)(); });
+        s.button->setClickReaction([this, handler = s.handler] { (this->*handler)(); });
     }
 
     DurationEdit->setChangeReaction([this] { DurationEditChange(); });
@@ -139,12 +139,12 @@ void TRGB::BlueLabelKeyDown() {
 void TRGB::WhitePercentLabelKeyDown() {
     clampShareAtKey(WhitePercentLabel);
     // Also when nothing changed: any key in a share refreshes its partner.
-    WhitePercentLabelChange();
+    WhitePercentLabel->runChangeReaction();
 }
 
 void TRGB::RGBPercentLabelKeyDown() {
     clampShareAtKey(RGBPercentLabel);
-    RGBPercentLabelChange();
+    RGBPercentLabel->runChangeReaction();
 }
 
 // ---- Change reactions ----
@@ -154,12 +154,12 @@ void TRGB::DurationEditChange() {
 }
 
 void TRGB::RedLabelChange() {
-    PreviewColorRECTClick();
+    PreviewColorRECT->runClickReaction();
     GridEditMode = QStringLiteral("1");
 }
 
 void TRGB::WhiteLabelChange() {
-    PreviewWhiteRECTClick();
+    PreviewWhiteRECT->runClickReaction();
     GridEditMode = QStringLiteral("1");
 }
 

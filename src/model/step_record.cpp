@@ -36,4 +36,59 @@ const char* channelEffectText(ChannelEffect effect) {
     return effect == ChannelEffect::Smooth ? "SMOOTH" : "EDGE";
 }
 
+StepList::StepList(size_t count) {
+    resize(count);
+}
+
+StepList::StepList(std::vector<StepRecord> rows) {
+    m_rows.reserve(rows.size());
+    for (StepRecord& row : rows) {
+        m_rows.push_back(std::make_unique<StepRecord>(std::move(row)));
+    }
+}
+
+StepList::StepList(const StepList& other) {
+    m_rows.reserve(other.size());
+    for (const auto& row : other.m_rows) {
+        m_rows.push_back(std::make_unique<StepRecord>(*row));
+    }
+}
+
+StepList& StepList::operator=(const StepList& other) {
+    if (this != &other) {
+        StepList copy(other);
+        m_rows.swap(copy.m_rows);
+    }
+    return *this;
+}
+
+void StepList::resize(size_t count) {
+    const size_t current = m_rows.size();
+    m_rows.resize(count);
+    for (size_t i = current; i < count; ++i) {
+        m_rows[i] = std::make_unique<StepRecord>();
+    }
+}
+
+void StepList::insert(size_t at, StepRecord row) {
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at),
+                  std::make_unique<StepRecord>(std::move(row)));
+}
+
+void StepList::erase(size_t at) {
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+bool StepList::operator==(const StepList& other) const {
+    if (size() != other.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < size(); ++i) {
+        if ((*this)[i] != other[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace model

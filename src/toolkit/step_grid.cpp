@@ -83,10 +83,29 @@ void StepGridModel::setCell(int column, int row, std::string text) {
     emit dataChanged(at, at, {Qt::DisplayRole});
 }
 
-void StepGridModel::replaceRows(std::vector<StepRecord> rows) {
+void StepGridModel::replaceRows(model::StepList rows) {
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
+}
+
+void StepGridModel::insertRow(int at, StepRecord row) {
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.insert(at, std::move(row));
+    endInsertRows();
+}
+
+void StepGridModel::removeRow(int at) {
+    beginRemoveRows(QModelIndex(), at, at);
+    m_rows.erase(at);
+    endRemoveRows();
+}
+
+void StepGridModel::swapRows(int a, int b) {
+    m_rows.swapRows(a, b);
+    for (int row : {a, b}) {
+        emit dataChanged(index(row, 0), index(row, kStepColumns - 1), {Qt::DisplayRole});
+    }
 }
 
 QString StepGridModel::header(int column) const {
@@ -169,9 +188,36 @@ void StepGrid::setRowCount(int count) {
     viewport()->update();
 }
 
-void StepGrid::replaceRows(std::vector<StepRecord> rows) {
+void StepGrid::replaceRows(model::StepList rows) {
     m_model->replaceRows(std::move(rows));
     viewport()->update();
+}
+
+void StepGrid::insertRow(int at, StepRecord row) {
+    if (at < 0 || at > rowCount()) {
+        raiseError(QStringLiteral("Row index, %1, out of bounds").arg(at));
+    }
+    m_model->insertRow(at, std::move(row));
+    viewport()->update();
+}
+
+void StepGrid::removeRow(int at) {
+    requireRow(at);
+    m_model->removeRow(at);
+    viewport()->update();
+}
+
+void StepGrid::replaceRow(int at, StepRecord row) {
+    requireRow(at);
+    for (int column = 0; column < kStepColumns; ++column) {
+        m_model->setCell(column, at, std::move(row.cells[column]));
+    }
+}
+
+void StepGrid::swapRows(int a, int b) {
+    requireRow(a);
+    requireRow(b);
+    m_model->swapRows(a, b);
 }
 
 QString StepGrid::cell(int column, int row) const {
@@ -181,14 +227,14 @@ QString StepGrid::cell(int column, int row) const {
     return QString::fromStdString(m_model->rows()[row].cells[column]);
 }
 
-void StepGrid::checkRow(int row) const {
+void StepGrid::requireRow(int row) const {
     if (row < 0 || row >= rowCount()) {
         raiseError(QStringLiteral("Row index, %1, out of bounds").arg(row));
     }
 }
 
 void StepGrid::setCell(int column, int row, const QString& text) {
-    checkRow(row);
+    requireRow(row);
     if (column < 0 || column >= kStepColumns) {
         raiseError(QStringLiteral("Column index, %1, out of bounds").arg(column));
     }

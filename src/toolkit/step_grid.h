@@ -26,17 +26,20 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    const std::vector<model::StepRecord>& rows() const { return m_rows; }
+    const model::StepList& rows() const { return m_rows; }
     void setRowCount(int count);
     void setCell(int column, int row, std::string text);
-    void replaceRows(std::vector<model::StepRecord> rows);
+    void replaceRows(model::StepList rows);
+    void insertRow(int at, model::StepRecord row);
+    void removeRow(int at);
+    void swapRows(int a, int b);
 
     // Header texts as stored: a two-line header joins its lines with one CR.
     QString header(int column) const;
     void setHeader(int column, const QString& text);
 
 private:
-    std::vector<model::StepRecord> m_rows;
+    model::StepList m_rows;
     std::array<QString, model::kStepColumns> m_headers;
 };
 
@@ -78,8 +81,16 @@ public:
     void setRowCount(int count);
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);
-    const std::vector<model::StepRecord>& rows() const { return m_model->rows(); }
-    void replaceRows(std::vector<model::StepRecord> rows);
+    const model::StepList& rows() const { return m_model->rows(); }
+    void replaceRows(model::StepList rows);
+    // Whole-row operations for rows inside the table; they move rows, not texts,
+    // and raise the row-range error for a row outside.
+    void insertRow(int at, model::StepRecord row);
+    void removeRow(int at);
+    void swapRows(int a, int b);
+    void replaceRow(int at, model::StepRecord row);
+    // Raises the row-range error unless the row is inside the table.
+    void requireRow(int row) const;
 
     int selectedColumn() const { return m_column; }
     int selectedRow() const { return m_row; }
@@ -88,6 +99,12 @@ public:
     void selectRow(int row) { selectCell(m_column, row); }
     void setSelectionReaction(std::function<void()> reaction) {
         m_selectionReaction = std::move(reaction);
+    }
+    // Runs what is bound to the selection change, as a plain call.
+    void runSelectionReaction() const {
+        if (m_selectionReaction) {
+            m_selectionReaction();
+        }
     }
 
     QString columnHeader(int column) const { return m_model->header(column); }
@@ -119,7 +136,6 @@ protected:
     void keyboardSearch(const QString& search) override;
 
 private:
-    void checkRow(int row) const;
     void selectFromUser(int column, int row);
     int visibleRowCount() const;
 

@@ -41,6 +41,12 @@ public:
     void setValueText(const QString& text);
 
     void setChangeReaction(std::function<void()> reaction) { m_change = std::move(reaction); }
+    // Runs what is bound to the change, as a plain call.
+    void runChangeReaction() const {
+        if (m_change) {
+            m_change();
+        }
+    }
     void setKeyReaction(std::function<void()> reaction) { m_key = std::move(reaction); }
 
 protected:

@@ -1,6 +1,5 @@
 #include "toolkit/widgets.h"
 
-#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSizeGrip>
@@ -22,9 +21,12 @@ bool endsClick(QWidget* widget, QMouseEvent* event, bool& pressed) {
 
 }  // namespace
 
-void setClickReaction(QAbstractButton* button, std::function<void()> reaction) {
-    QObject::connect(button, &QAbstractButton::clicked, button,
-                     [reaction = std::move(reaction)] { runGuarded(reaction); });
+Button::Button(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (m_click) {
+            runGuarded(m_click);
+        }
+    });
 }
 
 // ---- PictureBox ----

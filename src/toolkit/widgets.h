@@ -5,15 +5,35 @@
 #include <QColor>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 
-class QAbstractButton;
 class QSizeGrip;
 
 namespace toolkit {
 
-// Binds a button's click to a reaction that enters through the error guard.
-void setClickReaction(QAbstractButton* button, std::function<void()> reaction);
+// Runs a bound reaction as a plain call, so that errors reach the caller.
+inline void runReaction(const std::function<void()>& reaction) {
+    if (reaction) {
+        reaction();
+    }
+}
+
+// A push button whose click reaction a handler can also run itself, the way
+// one command runs another through the button it is bound to.
+class Button : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit Button(const QString& text, QWidget* parent = nullptr);
+
+    // A click by the user enters the reaction through the error guard.
+    void setClickReaction(std::function<void()> reaction) { m_click = std::move(reaction); }
+    void runClickReaction() const { runReaction(m_click); }
+
+private:
+    std::function<void()> m_click;
+};
 
 // A picture that reacts to clicks. The pixmap is shown scaled into the box.
 class PictureBox : public QWidget {
@@ -49,6 +69,7 @@ public:
     QColor border() const { return m_border; }
     void setBorder(const QColor& border);
     void setClickReaction(std::function<void()> reaction) { m_click = std::move(reaction); }
+    void runClickReaction() const { runReaction(m_click); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

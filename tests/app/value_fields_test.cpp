@@ -34,7 +34,7 @@ protected:
 TEST_F(ValueFieldsTest, SteppersTestStepAndRepaint) {
     const struct {
         const char* name;
-        QPushButton* TRGB::*button;
+        toolkit::Button* TRGB::*button;
         toolkit::ValueField* TRGB::*field;
         const char* start;
         const char* expected;
@@ -87,7 +87,7 @@ TEST_F(ValueFieldsTest, SteppersRepaintTheirSwatchAndCoupleTheShares) {
 
 TEST_F(ValueFieldsTest, AStepperOnAnEmptiedFieldReportsOnceAndChangesNothing) {
     const struct {
-        QPushButton* TRGB::*button;
+        toolkit::Button* TRGB::*button;
         toolkit::ValueField* TRGB::*field;
     } cases[] = {
         {&TRGB::U1, &TRGB::DurationEdit},      {&TRGB::D1, &TRGB::DurationEdit},
