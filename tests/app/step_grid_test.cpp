@@ -1,0 +1,262 @@
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QTest>
+
+#include "model/step_record.h"
+#include "test_support.h"
+#include "toolkit/guard.h"
+#include "toolkit/step_grid.h"
+
+namespace {
+
+using model::kStepColumns;
+using model::StepRecord;
+using toolkit::AppError;
+using toolkit::StepGrid;
+
+class StepGridTest : public ::testing::Test {
+protected:
+    StepGridTest() {
+        grid.setSelectionReaction(
+            [this] { seenSelections.emplace_back(grid.selectedColumn(), grid.selectedRow()); });
+    }
+
+    void showGrid(int width = 800, int height = 400) {
+        grid.resize(width, height);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+
+    void clickCell(int column, int row) {
+        const QRect cell = grid.visualRect(grid.gridModel()->index(row, column));
+        ASSERT_TRUE(grid.viewport()->rect().contains(cell.center()));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    std::pair<int, int> selected() const { return {grid.selectedColumn(), grid.selectedRow()}; }
+
+    // (column, row) as the selection reaction saw them, one entry per run.
+    std::vector<std::pair<int, int>> seenSelections;
+    StepGrid grid;
+};
+
+// ---- the model under Qt's checker ----
+
+// Collects what QAbstractItemModelTester complains about.
+QStringList* modelTestFailures = nullptr;
+
+void recordModelTestMessage(QtMsgType type, const QMessageLogContext& context,
+                            const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg && modelTestFailures &&
+        qstrcmp(context.category, "qt.modeltest") == 0) {
+        *modelTestFailures << text;
+    }
+}
+
+TEST_F(StepGridTest, ModelStaysConsistentThroughEveryChange) {
+    QStringList failures;
+    modelTestFailures = &failures;
+    const QtMessageHandler previous = qInstallMessageHandler(recordModelTestMessage);
+    {
+        QAbstractItemModelTester tester(grid.gridModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        grid.setRowCount(5);
+        grid.setCell(2, 4, QStringLiteral("17"));
+        grid.setCell(model::ColHidden, 0, QStringLiteral("x"));
+        grid.setRowCount(2);
+        grid.setRowCount(0);
+        StepRecord record;
+        record.cells[0] = "100";
+        grid.replaceRows(std::vector<StepRecord>{record, record, record});
+        grid.setRowCount(6);
+        grid.setCell(0, 5, QStringLiteral("250"));
+        grid.insertRow(0, record);
+        grid.insertRow(grid.rowCount(), record);
+        grid.removeRow(1);
+        grid.swapRows(0, 4);
+        grid.replaceRow(2, record);
+        grid.replaceRows(model::StepList());
+    }
+    qInstallMessageHandler(previous);
+    modelTestFailures = nullptr;
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(grid.rowCount(), 0);
+}
+
+// ---- cells ----
+
+struct CellAt {
+    int column;
+    int row;
+};
+
+TEST_F(StepGridTest, ReadsOutsideTheTableGiveTheEmptyText) {
+    grid.setRowCount(3);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < kStepColumns; ++c) {
+            grid.setCell(c, r, QStringLiteral("x"));
+        }
+    }
+    ASSERT_EQ(grid.cell(model::ColHidden, 2), QStringLiteral("x"));
+    const CellAt outside[] = {{0, -1}, {0, 3}, {-1, 0}, {kStepColumns, 0}, {-1, -1}, {11, 3}};
+    for (const auto& at : outside) {
+        SCOPED_TRACE(testing::Message() << "column " << at.column << ", row " << at.row);
+        EXPECT_EQ(grid.cell(at.column, at.row), QString());
+    }
+}
+
+struct BadWriteCase {
+    int column;
+    int row;
+    const char* message;
+};
+
+TEST_F(StepGridTest, WritesOutsideTheTableRaiseAndChangeNothing) {
+    grid.setRowCount(3);
+    grid.setCell(1, 1, QStringLiteral("5"));
+    const model::StepList before = grid.rows();
+    const BadWriteCase cases[] = {
+        {0, 3, "Row index, 3, out of bounds"},
+        {0, -1, "Row index, -1, out of bounds"},
+        {11, 0, "Column index, 11, out of bounds"},
+        {-1, 2, "Column index, -1, out of bounds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            grid.setCell(c.column, c.row, QStringLiteral("9"));
+            ADD_FAILURE() << "no error raised";
+        } catch (const AppError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(grid.rows(), before);
+    }
+}
+
+TEST_F(StepGridTest, ShrinkingDiscardsCellsSoRegrownRowsAreEmpty) {
+    grid.setRowCount(4);
+    grid.setCell(0, 1, QStringLiteral("a"));
+    grid.setCell(3, 3, QStringLiteral("9"));
+    grid.setRowCount(2);
+    EXPECT_EQ(grid.cell(0, 1), QStringLiteral("a"));
+    grid.setRowCount(4);
+    EXPECT_EQ(grid.cell(3, 3), QString());
+    EXPECT_EQ(grid.rows()[2], StepRecord{});
+    EXPECT_EQ(grid.rows()[3], StepRecord{});
+}
+
+// ---- selection by the program ----
+
+TEST_F(StepGridTest, RowCountChangesNeverMoveTheSelection) {
+    EXPECT_EQ(selected(), std::make_pair(-1, -1));
+    grid.setRowCount(6);
+    EXPECT_EQ(selected(), std::make_pair(-1, -1));
+    grid.selectCell(2, 4);
+    seenSelections.clear();
+    for (int count : {10, 3, 0, 2}) {
+        SCOPED_TRACE(testing::Message() << count << " rows");
+        grid.setRowCount(count);
+        EXPECT_EQ(grid.rowCount(), count);
+        EXPECT_EQ(selected(), std::make_pair(2, 4));
+    }
+    EXPECT_TRUE(seenSelections.empty());
+}
+
+TEST_F(StepGridTest, SelectingADifferentCellReactsOnceBeforeReturning) {
+    grid.setRowCount(5);
+    grid.selectCell(1, 2);
+    EXPECT_EQ(seenSelections, (std::vector<std::pair<int, int>>{{1, 2}}));
+    grid.selectCell(1, 2);
+    EXPECT_EQ(seenSelections.size(), 1u);
+    grid.selectRow(4);
+    EXPECT_EQ(selected(), std::make_pair(1, 4));
+    EXPECT_EQ(seenSelections, (std::vector<std::pair<int, int>>{{1, 2}, {1, 4}}));
+    grid.setCell(0, 4, QStringLiteral("x"));
+    EXPECT_EQ(seenSelections.size(), 2u);
+}
+
+// ---- selection by the user ----
+
+TEST_F(StepGridTest, ClickSelectsTheCellUnderThePointer) {
+    grid.setRowCount(5);
+    showGrid();
+    clickCell(3, 1);
+    EXPECT_EQ(selected(), std::make_pair(3, 1));
+    clickCell(5, 1);
+    EXPECT_EQ(selected(), std::make_pair(5, 1));
+    clickCell(5, 1);
+    EXPECT_EQ(seenSelections, (std::vector<std::pair<int, int>>{{3, 1}, {5, 1}}));
+}
+
+TEST_F(StepGridTest, ClickReactionErrorIsReportedAndTheSelectionHasMoved) {
+    ErrorRecorder errors;
+    grid.setSelectionReaction([] { throw AppError("Cannot show step"); });
+    grid.setRowCount(4);
+    showGrid();
+    clickCell(2, 3);
+    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Cannot show step.")});
+    EXPECT_EQ(selected(), std::make_pair(2, 3));
+}
+
+TEST_F(StepGridTest, DownKeyMovesTheSelectionOneRow) {
+    grid.setRowCount(5);
+    showGrid();
+    grid.selectCell(4, 1);
+    seenSelections.clear();
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(selected(), std::make_pair(4, 2));
+    EXPECT_EQ(seenSelections, (std::vector<std::pair<int, int>>{{4, 2}}));
+}
+
+// ---- looks ----
+
+TEST_F(StepGridTest, HeadersShowTwoLinesAndKeepTheirSize) {
+    grid.setColumnHeader(model::ColRedEffect, QStringLiteral("Red\rEffect"));
+    showGrid();
+    EXPECT_EQ(grid.columnHeader(model::ColRedEffect), QStringLiteral("Red\rEffect"));
+    EXPECT_EQ(grid.gridModel()->headerData(model::ColRedEffect, Qt::Horizontal).toString(),
+              QStringLiteral("Red\nEffect"));
+    EXPECT_EQ(grid.horizontalHeader()->height(), 45);
+    EXPECT_EQ(grid.horizontalHeader()->defaultSectionSize(), 60);
+    EXPECT_EQ(grid.columnWidth(0), 60);
+    EXPECT_TRUE(grid.isColumnHidden(model::ColHidden));
+    EXPECT_FALSE(grid.isColumnHidden(model::ColWhiteMix));
+}
+
+TEST_F(StepGridTest, CellsAreCentredAndNotEditable) {
+    grid.setRowCount(2);
+    const QModelIndex at = grid.gridModel()->index(1, model::ColGreen);
+    EXPECT_FALSE(grid.gridModel()->flags(at).testFlag(Qt::ItemIsEditable));
+    EXPECT_EQ(qvariant_cast<Qt::Alignment>(at.data(Qt::TextAlignmentRole)),
+              Qt::Alignment(Qt::AlignCenter));
+}
+
+// ---- scrolling ----
+
+TEST_F(StepGridTest, TopRowScrollsAsFarAsTheRowsAllow) {
+    showGrid();
+    // Rows added to a shown grid, scrolled to before the grid lays them out.
+    grid.setRowCount(200);
+    grid.setTopRow(50);
+    EXPECT_EQ(grid.topRow(), 50);
+    EXPECT_GT(grid.bottomRow(), 50);
+    EXPECT_LT(grid.bottomRow(), 199);
+    grid.setTopRow(199);
+    EXPECT_EQ(grid.bottomRow(), 199);
+    EXPECT_LT(grid.topRow(), 199);
+}
+
+TEST_F(StepGridTest, BottomRowOfShortTables) {
+    showGrid(800, 600);
+    EXPECT_EQ(grid.bottomRow(), -1);
+    grid.setRowCount(3);
+    EXPECT_EQ(grid.bottomRow(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "test_support.h"
+#include "toolkit/guard.h"
+#include "toolkit/interval_timer.h"
+#include "toolkit/prompts.h"
+#include "toolkit/radio_pair.h"
+#include "toolkit/value_field.h"
+#include "toolkit/widgets.h"
+
+namespace {
+
+using toolkit::AppError;
+
+// ---- errorBoxText ----
+
+struct BoxTextCase {
+    const char* message;
+    const char* shown;
+};
+
+TEST(ToolkitErrorBoxTest, AddsFullStopOnlyAfterCharactersAboveIt) {
+    const BoxTextCase cases[] = {
+        {"File does not exist.", "File does not exist."},
+        {"Row index, 2, out of bounds", "Row index, 2, out of bounds."},
+        {"'' is not a valid integer value", "'' is not a valid integer value."},
+        {"Range 1-", "Range 1-"},  // '-' is 45, just below '.'
+        {"Ends with a dot.", "Ends with a dot."},
+        {"", ""},
+        {"Folder /", "Folder /."},  // '/' is 47, just above '.'
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(toolkit::errorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown));
+    }
+}
+
+// ---- runGuarded ----
+
+struct GuardCase {
+    const char* name;
+    std::function<void()> fail;
+    const char* shown;
+};
+
+TEST(ToolkitGuardTest, ReportsAThrowOnceAndKeepsWhatRanBefore) {
+    const GuardCase cases[] = {
+        {"AppError", [] { throw AppError("Row index, 7, out of bounds"); },
+         "Row index, 7, out of bounds."},
+        {"std::exception", [] { throw std::runtime_error("Disk full"); }, "Disk full."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorRecorder errors;
+        int stepsDone = 0;
+        const bool finished = toolkit::runGuarded([&] {
+            ++stepsDone;
+            c.fail();
+            ++stepsDone;
+        });
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(stepsDone, 1);
+        EXPECT_EQ(errors.messages, QStringList{QString::fromUtf8(c.shown)});
+    }
+}
+
+TEST(ToolkitGuardTest, HandlerThatSucceedsReportsNothing) {
+    ErrorRecorder errors;
+    int runs = 0;
+    EXPECT_TRUE(toolkit::runGuarded([&] { ++runs; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+// ---- ValueField ----
+
+class ValueFieldTest : public ::testing::Test {
+protected:
+    ValueFieldTest() {
+        auto* layout = new QVBoxLayout(&host);
+        field = new toolkit::ValueField(&host);
+        other = new QLineEdit(&host);
+        layout->addWidget(field);
+        layout->addWidget(other);
+        field->setAllowedCharacters(QStringLiteral("0123456789"));
+        field->setLengthLimit(3);
+        field->setChangeReaction([this] { seenByChange << field->text(); });
+    }
+
+    // Closing the window takes the focus away, which would commit typed text
+    // into reactions whose captures are gone by then.
+    ~ValueFieldTest() override {
+        field->setChangeReaction({});
+        field->setKeyReaction({});
+    }
+
+    // Shows the field in an active window with the keyboard focus on it.
+    void showFocused() {
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }));
+    }
+
+    QStringList seenByChange;  // the text at each run of the change reaction
+    QWidget host;
+    toolkit::ValueField* field;
+    QLineEdit* other;
+};
+
+struct SetTextCase {
+    const char* before;
+    const char* set;
+    const char* after;
+    bool reacts;
+};
+
+TEST_F(ValueFieldTest, SetValueTextConformsAndReactsOnlyToADifference) {
+    const SetTextCase cases[] = {
+        {"", "12a3", "123", true},    {"", "-5", "5", true},         {"", "2555", "255", true},
+        {"255", "255", "255", false}, {"255", "2a55", "255", false}, {"7", "abc", "", true},
+        {"", "abc", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("'%1' onto '%2'").arg(c.set, c.before).toStdString());
+        field->setValueText(QString::fromUtf8(c.before));
+        seenByChange.clear();
+        field->setValueText(QString::fromUtf8(c.set));
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.after));
+        // The reaction has run before the call returned, and saw the new text.
+        EXPECT_EQ(seenByChange, c.reacts ? QStringList{QString::fromUtf8(c.after)} : QStringList{});
+    }
+}
+
+TEST_F(ValueFieldTest, ChangeReactionErrorPassesToTheCallerAndTheTextStays) {
+    ErrorRecorder errors;
+    field->setChangeReaction([] { throw AppError("Value rejected"); });
+    EXPECT_THROW(field->setValueText(QStringLiteral("42")), AppError);
+    EXPECT_EQ(field->text(), QStringLiteral("42"));
+    EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+TEST_F(ValueFieldTest, TypingReactsOnceOnEnter) {
+    showFocused();
+    QTest::keyClicks(field, QStringLiteral("42"));
+    EXPECT_TRUE(seenByChange.isEmpty());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(seenByChange, QStringList{QStringLiteral("42")});
+    // Nothing typed since: neither a second Enter nor leaving the field reacts.
+    QTest::keyClick(field, Qt::Key_Return);
+    other->setFocus();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(seenByChange.size(), 1);
+}
+
+TEST_F(ValueFieldTest, TypingReactsOnceOnFocusLoss) {
+    showFocused();
+    QTest::keyClicks(field, QStringLiteral("7"));
+    EXPECT_TRUE(seenByChange.isEmpty());
+    other->setFocus();
+    ASSERT_FALSE(field->hasFocus());
+    EXPECT_EQ(seenByChange, QStringList{QStringLiteral("7")});
+}
+
+TEST_F(ValueFieldTest, TypingKeepsAllowedCharactersWithinTheLimit) {
+    showFocused();
+    QTest::keyClicks(field, QStringLiteral("4x2 56"));
+    EXPECT_EQ(field->text(), QStringLiteral("425"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(seenByChange, QStringList{QStringLiteral("425")});
+}
+
+TEST_F(ValueFieldTest, TypingBackTheOriginalTextRunsNothing) {
+    field->setValueText(QStringLiteral("25"));
+    seenByChange.clear();
+    showFocused();
+    QTest::keyClick(field, Qt::Key_5);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_EQ(field->text(), QStringLiteral("25"));
+    QTest::keyClick(field, Qt::Key_Return);
+    other->setFocus();
+    EXPECT_TRUE(seenByChange.isEmpty());
+}
+
+TEST_F(ValueFieldTest, KeyReactionSeesTextBeforePressAndAfterRelease) {
+    QStringList seenByKey;
+    field->setKeyReaction([&] { seenByKey << field->text(); });
+    showFocused();
+    QTest::keyClicks(field, QStringLiteral("1a2"));
+    // Press and release of "1", of the refused "a", then of "2".
+    const QStringList expected = {"", "1", "1", "1", "1", "12"};
+    EXPECT_EQ(seenByKey, expected);
+    EXPECT_TRUE(seenByChange.isEmpty());
+}
+
+TEST_F(ValueFieldTest, NoLengthLimitKeepsLongTexts) {
+    field->setLengthLimit(0);
+    const QString longText(1000, QLatin1Char('7'));
+    field->setValueText(longText);
+    EXPECT_EQ(field->text(), longText);
+    showFocused();
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("89"));
+    EXPECT_EQ(field->text(), longText + QStringLiteral("89"));
+}
+
+// ---- RadioPair ----
+
+class RadioPairTest : public ::testing::Test {
+protected:
+    RadioPairTest() {
+        auto* layout = new QVBoxLayout(&host);
+        first = new QRadioButton(QStringLiteral("First"), &host);
+        second = new QRadioButton(QStringLiteral("Second"), &host);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        pair = std::make_unique<toolkit::RadioPair>(first, second);
+        pair->setChangeReaction([this] { ++changes; });
+        pair->setClickReactions([this] { ++firstClicks; }, [this] { ++secondClicks; });
+    }
+
+    void showHost() {
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    }
+
+    int changes = 0;
+    int firstClicks = 0;
+    int secondClicks = 0;
+    QWidget host;
+    QRadioButton* first;
+    QRadioButton* second;
+    std::unique_ptr<toolkit::RadioPair> pair;
+};
+
+TEST_F(RadioPairTest, StartsWithTheFirstSelected) {
+    EXPECT_TRUE(pair->isFirstSelected());
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_FALSE(second->isChecked());
+}
+
+TEST_F(RadioPairTest, ProgramSelectionReactsForBothButtonsAndClicksNothing) {
+    pair->selectSecond();
+    EXPECT_FALSE(pair->isFirstSelected());
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_EQ(changes, 2);
+    pair->selectSecond();
+    EXPECT_EQ(changes, 2);
+    pair->selectFirst();
+    EXPECT_TRUE(pair->isFirstSelected());
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(firstClicks + secondClicks, 0);
+}
+
+TEST_F(RadioPairTest, UserClickOnTheOtherButtonSelectsItAndRunsBothReactions) {
+    showHost();
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_FALSE(first->isChecked());
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(secondClicks, 1);
+    EXPECT_EQ(firstClicks, 0);
+}
+
+TEST_F(RadioPairTest, UserClickOnTheSelectedButtonRunsOnlyItsClickReaction) {
+    showHost();
+    QTest::mouseClick(first, Qt::LeftButton);
+    first->click();
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_EQ(firstClicks, 2);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(secondClicks, 0);
+}
+
+// ---- IntervalTimer ----
+
+class IntervalTimerTest : public ::testing::Test {
+protected:
+    IntervalTimerTest() : timer(clock, 100) {
+        timer.setTickHandler([this] { ticks.push_back(clock.now()); });
+    }
+
+    ManualClock clock;
+    toolkit::IntervalTimer timer;
+    std::vector<long long> ticks;  // the clock's time at each tick
+};
+
+TEST_F(IntervalTimerTest, TicksAtEveryPeriodEndOnceEnabled) {
+    EXPECT_FALSE(timer.isEnabled());
+    clock.advance(500);
+    EXPECT_TRUE(ticks.empty());
+    timer.setEnabled(true);
+    clock.advance(350);
+    EXPECT_EQ(ticks, (std::vector<long long>{600, 700, 800}));
+}
+
+TEST_F(IntervalTimerTest, ZeroIntervalPausesTicksWhileStayingEnabled) {
+    timer.setEnabled(true);
+    clock.advance(30);
+    timer.setInterval(0);
+    clock.advance(100000);
+    EXPECT_TRUE(ticks.empty());
+    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_EQ(timer.interval(), 0);
+    timer.setInterval(50);
+    clock.advance(120);
+    EXPECT_EQ(ticks, (std::vector<long long>{100080, 100130}));
+}
+
+struct TimerChangeCase {
+    const char* name;
+    std::function<void(toolkit::IntervalTimer&)> change;
+    std::vector<long long> ticks;
+};
+
+TEST(IntervalTimerPeriodTest, ChangesInTheMiddleOfAPeriod) {
+    const TimerChangeCase cases[] = {
+        {"same interval", [](auto& t) { t.setInterval(100); }, {100, 200}},
+        {"other interval", [](auto& t) { t.setInterval(80); }, {140, 220}},
+        {"enabled again", [](auto& t) { t.setEnabled(true); }, {100, 200}},
+        {"disabled", [](auto& t) { t.setEnabled(false); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock ownClock;
+        toolkit::IntervalTimer t(ownClock, 100);
+        std::vector<long long> seen;
+        t.setTickHandler([&] { seen.push_back(ownClock.now()); });
+        t.setEnabled(true);
+        ownClock.advance(60);
+        c.change(t);
+        ownClock.advance(170);
+        EXPECT_EQ(seen, c.ticks);
+    }
+}
+
+TEST_F(IntervalTimerTest, HandlerErrorIsReportedAndTicksGoOn) {
+    ErrorRecorder errors;
+    timer.setTickHandler([this] {
+        ticks.push_back(clock.now());
+        throw AppError("Tick failed");
+    });
+    timer.setEnabled(true);
+    clock.advance(250);
+    EXPECT_EQ(ticks, (std::vector<long long>{100, 200}));
+    EXPECT_EQ(errors.messages, (QStringList{"Tick failed.", "Tick failed."}));
+    EXPECT_TRUE(timer.isEnabled());
+}
+
+// The one test on real time: Qt's timer of 0 would fire continuously.
+TEST(ToolkitQtTimerTest, ZeroIntervalGivesNoTicksUntilAPeriodIsSet) {
+    int ticks = 0;
+    toolkit::IntervalTimer timer(toolkit::qtTickSources(), 0, Qt::PreciseTimer);
+    timer.setTickHandler([&] { ++ticks; });
+    timer.setEnabled(true);
+    QTest::qWait(100);
+    EXPECT_EQ(ticks, 0);
+    timer.setInterval(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 2000));
+}
+
+// ---- qtNameFilters ----
+
+struct NameFilterCase {
+    const char* filter;
+    QStringList qtFilters;
+};
+
+TEST(ToolkitNameFilterTest, PairsBecomeQtEntries) {
+    const NameFilterCase cases[] = {
+        {"brev|*.brev", {"brev (*.brev)"}},
+        {"jpg|*.jpg|png|*.png|bmp|*.bmp", {"jpg (*.jpg)", "png (*.png)", "bmp (*.bmp)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(toolkit::qtNameFilters(QString::fromUtf8(c.filter)), c.qtFilters);
+    }
+}
+
+// ---- clickable widgets ----
+
+template <typename Widget>
+class ToolkitClickTest : public ::testing::Test {};
+
+using ClickableWidgets = ::testing::Types<toolkit::FilledRect, toolkit::PictureBox>;
+TYPED_TEST_SUITE(ToolkitClickTest, ClickableWidgets);
+
+TYPED_TEST(ToolkitClickTest, LeftClickRunsTheReactionOnce) {
+    TypeParam widget;
+    widget.resize(40, 30);
+    int clicks = 0;
+    widget.setClickReaction([&] { ++clicks; });
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QTest::mouseClick(&widget, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+class ToolkitStatusBarTest : public ::testing::Test {
+protected:
+    ToolkitStatusBarTest() {
+        bar.resize(300, 24);
+        label = new QLabel(QStringLiteral("Steps: 12"));
+        // Selectable text would take the pointer if the bar let it.
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bar.addLabel(label);
+        label->setGeometry(10, 2, 100, 20);
+        bar.setDoubleClickReaction([this] { ++doubleClicks; });
+        bar.show();
+    }
+
+    int doubleClicks = 0;
+    toolkit::StatusBar bar;
+    QLabel* label;
+};
+
+TEST_F(ToolkitStatusBarTest, DoubleClickOnTheBarRunsTheReaction) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QTest::mouseDClick(&bar, Qt::LeftButton, {}, QPoint(200, 12));
+    EXPECT_EQ(doubleClicks, 1);
+}
+
+TEST_F(ToolkitStatusBarTest, DoubleClickOnALabelReachesTheBar) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    EXPECT_EQ(label->parentWidget(), &bar);
+    // Through the window, so the pointer lands on whatever widget is under it.
+    QTest::mouseDClick(bar.windowHandle(), Qt::LeftButton, {}, label->geometry().center());
+    EXPECT_EQ(doubleClicks, 1);
+}
+
+}  // namespace
