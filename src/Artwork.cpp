@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include <cmath>
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -160,6 +162,28 @@ QPixmap pickerPicture() {
     painter.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(9, 21), QPointF(21, 9));
     return pixmap;
+}
+
+QImage colourSwirl() {
+    constexpr int kSize = 400;
+    QImage image(kSize, kSize, QImage::Format_ARGB32);
+    const double centre = (kSize - 1) / 2.0;
+    for (int y = 0; y < kSize; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < kSize; ++x) {
+            const double dx = x - centre;
+            const double dy = y - centre;
+            const double radius = std::sqrt(dx * dx + dy * dy) / centre;
+            // The hue turns with the angle and twists with the distance from the middle;
+            // white in the middle, darker towards the corners.
+            double hue = std::atan2(dy, dx) / (2 * M_PI) + 0.5 + radius * 0.6;
+            hue -= std::floor(hue);
+            const double saturation = std::min(1.0, radius * 1.4);
+            const double value = radius <= 1.0 ? 1.0 : std::max(0.25, 1.0 - (radius - 1.0) * 1.8);
+            line[x] = QColor::fromHsvF(hue, saturation, value).rgba();
+        }
+    }
+    return image;
 }
 
 QIcon addRecordIcon() {

@@ -409,6 +409,8 @@ void TRGB::bindEvents() {
         [this](const toolkit::GridCellPaint& cell) { StringGrid1DrawColumnCell(cell); });
     bindValueFields();
     bindTableCommands();
+    bindDocumentCommands();
+    bindPlayback();
 }
 
 // ---- Creation, status line, logo ----

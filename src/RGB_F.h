@@ -9,6 +9,9 @@
 // Handlers are named after the control and the event; they call one another
 // as plain C++ calls, and only events arriving from Qt pass the error guard.
 
+#include <string>
+#include <vector>
+
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +30,7 @@ class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class TImgForm;
 
 // The colour last read by the picker, kept beside the main window for the
 // whole process.
@@ -106,10 +110,36 @@ public:
     void PreviewColorRECTClick();
     void PreviewWhiteRECTClick();
 
+    // ---- Documents ----
+    void SaveToCSVFile(toolkit::StepGrid* sGrid, const QString& sCsvFile);
+    void TxtToGridBtnClick();
+    void NewBtnClick();
+    void LoadBtnClick();
+    void SaveBtnClick();
+    void SaveAsbtnClick();
+    void ExitBtnClick();
+
+    // ---- Playback ----
+    void PlayImg1Click();
+    void PlayTimerTimer();
+    void StopImgClick();
+
+    // ---- Picker ----
+    // The picker is made right after this window and lives as long.
+    void setPicker(TImgForm* picker);
+    void FormActivate();
+    void Image3Click();
+    static QString defaultPicturePath();
+    TImgForm* ImgForm = nullptr;
+    // Where the picker's picture is reloaded from at each activation.
+    QString DefaultPicturePath = defaultPicturePath();
+
     // ---- State held by the window ----
     int SelectedRN = 0;
     QString GridEditMode = QStringLiteral("0");
     QString FileEditMode = QStringLiteral("0");
+    // The lines of the file that Load read last.
+    std::vector<std::string> LL;
 
     // ---- Window level ----
     toolkit::FilledRect* Rectangle1;
@@ -223,6 +253,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildWindowLevel();
@@ -235,6 +266,12 @@ private:
     void bindEvents();
     void bindValueFields();
     void bindTableCommands();
+    void bindDocumentCommands();
+    bool refuseInvalidNames();
+    void saveToChosenFile();
+    void bindPlayback();
+    int rowDuration(int row) const;
+    void showPlayingRow();
     bool refuseEmptyOrBeyondEnd();
     void exchangeRows(int rn, int t);
     void step(toolkit::ValueField* field, model::Stepped kind, bool up);
@@ -243,4 +280,5 @@ private:
     void layoutToWidth();
 
     toolkit::Prompts& m_prompts;
+    QString m_unreadablePicture;  // the file last found unreadable, with its size and time
 };

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "ImgForm_U.h"
 #include "RGB_F.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/prompts.h"
@@ -14,6 +15,8 @@ int main(int, char* argv[]) {
     toolkit::QtPrompts prompts;
     TRGB window(prompts, toolkit::qtTickSources());
     prompts.setParent(&window);
+    TImgForm picker(window, prompts);
+    window.setPicker(&picker);
     window.showCentred();
     return QApplication::exec();
 }

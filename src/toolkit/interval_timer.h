@@ -14,6 +14,9 @@ public:
     virtual ~TickSource() = default;
     // Starts a new period of the given length now (interval > 0), replacing any running one.
     virtual void start(int intervalMs) = 0;
+    // From inside a tick: the next period, of the given length, starts where
+    // the one that just ended was due, so that late ticks do not add up.
+    virtual void continueWith(int intervalMs) = 0;
     virtual void stop() = 0;
     void setTickCallback(std::function<void()> callback) { m_callback = std::move(callback); }
 
@@ -41,7 +44,8 @@ TickSourceFactory& qtTickSources();
 // - an interval of 0 keeps the timer enabled but gives no ticks (a QTimer
 //   of 0 would fire continuously);
 // - setting the interval it already has changes nothing; a different one
-//   restarts the period from now;
+//   restarts the period from now, or, from inside its own tick, from the
+//   moment that tick was due, so a sequence of steps keeps its total time;
 // - enabling an enabled timer, or disabling a disabled one, changes nothing,
 //   so a running period is not restarted.
 // Ticks reach the handler through the error guard.
@@ -62,6 +66,7 @@ private:
     std::function<void()> m_handler;
     int m_interval;
     bool m_enabled = false;
+    bool m_inTick = false;
 };
 
 }  // namespace toolkit

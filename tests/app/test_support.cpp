@@ -19,8 +19,14 @@ public:
         m_due = m_clock.m_now + intervalMs;
         m_running = true;
     }
+    void continueWith(int intervalMs) override {
+        m_interval = intervalMs;
+        m_due = m_lastDue + intervalMs;
+        m_running = true;
+    }
     void stop() override { m_running = false; }
     void fire() {
+        m_lastDue = m_due;
         m_due += m_interval;
         tick();
     }
@@ -28,6 +34,7 @@ public:
     ManualClock& m_clock;
     int m_interval = 0;
     long long m_due = 0;
+    long long m_lastDue = 0;
     bool m_running = false;
 };
 

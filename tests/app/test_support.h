@@ -56,6 +56,10 @@ public:
         QString fileName;
         int filterIndex = 1;
     };
+    static Dialog cancel() { return Dialog{}; }
+    static Dialog choose(const QString& fileName, int filterIndex = 1) {
+        return Dialog{true, fileName, filterIndex};
+    }
 
     void showMessage(const QString& text) override;
     bool confirm(const QString& caption, const QString& question) override;

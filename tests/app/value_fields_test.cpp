@@ -90,11 +90,11 @@ TEST_F(ValueFieldsTest, AStepperOnAnEmptiedFieldReportsOnceAndChangesNothing) {
         toolkit::Button* TRGB::*button;
         toolkit::ValueField* TRGB::*field;
     } cases[] = {
-        {&TRGB::U1, &TRGB::DurationEdit},      {&TRGB::D1, &TRGB::DurationEdit},
-        {&TRGB::U2, &TRGB::RedLabel},          {&TRGB::D3, &TRGB::GreenLabel},
-        {&TRGB::U4, &TRGB::BlueLabel},         {&TRGB::D5, &TRGB::WhiteLabel},
-        {&TRGB::U6, &TRGB::WhitePercentLabel},
+        {&TRGB::U1, &TRGB::DurationEdit}, {&TRGB::D1, &TRGB::DurationEdit},
+        {&TRGB::U2, &TRGB::RedLabel},     {&TRGB::D3, &TRGB::GreenLabel},
+        {&TRGB::U4, &TRGB::BlueLabel},    {&TRGB::D5, &TRGB::WhiteLabel},
     };
+    // The white share cannot be left empty: its partner writes "0" back at once.
     for (const auto& c : cases) {
         toolkit::ValueField* field = w().*c.field;
         const QString before = field->text();

@@ -37,6 +37,14 @@ protected:
         w().StringGrid1->replaceRows(std::move(records));
     }
 
+    static QStringList cellsOf(const Row& row) {
+        QStringList cells;
+        for (const char* text : row) {
+            cells << (text ? text : "");
+        }
+        return cells;
+    }
+
     QStringList rowCells(int row) {
         QStringList cells;
         for (int c = 0; c < model::kStepColumns; ++c) {

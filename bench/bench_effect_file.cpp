@@ -1,0 +1,90 @@
+// The effect file with a 100 000-step effect (about 6 MB): splitting the bytes into
+// lines, reading the lines into rows, and writing the rows back into bytes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "model/effect_file.h"
+
+namespace {
+
+constexpr int kSteps = 100000;
+
+const model::EffectHeader kHeader{"3", "Sunrise over the bay", "12"};
+
+// Varied cells as a user would enter them; a fixed generator keeps runs comparable.
+model::StepList makeRows() {
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    auto kind = [&next]() { return next(2) == 0 ? "SMOOTH" : "EDGE"; };
+    model::StepList rows(kSteps);
+    for (int i = 0; i < kSteps; ++i) {
+        rows[i].cells = {std::to_string(20 + next(60000)),
+                         std::to_string(next(256)),
+                         kind(),
+                         std::to_string(next(256)),
+                         kind(),
+                         std::to_string(next(256)),
+                         kind(),
+                         std::to_string(2700 + next(3801)),
+                         kind(),
+                         std::to_string(next(101)),
+                         ""};
+    }
+    return rows;
+}
+
+const model::StepList& rows() {
+    static const model::StepList kRows = makeRows();
+    return kRows;
+}
+
+const std::string& fileBytes() {
+    static const std::string kBytes = model::joinLines(model::BuildEffectLines(kHeader, rows()));
+    return kBytes;
+}
+
+const std::vector<std::string>& fileLines() {
+    static const std::vector<std::string> kLines = model::splitLines(fileBytes());
+    return kLines;
+}
+
+void BM_SplitLines(benchmark::State& state) {
+    const std::string& bytes = fileBytes();
+    for (auto _ : state) {
+        std::vector<std::string> lines = model::splitLines(bytes);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
+
+void BM_ParseEffectLines(benchmark::State& state) {
+    const std::vector<std::string>& lines = fileLines();
+    for (auto _ : state) {
+        model::ParsedEffect parsed = model::ParseEffectLines(lines);
+        benchmark::DoNotOptimize(parsed.rows.size());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fileBytes().size()));
+}
+BENCHMARK(BM_ParseEffectLines)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAndJoinLines(benchmark::State& state) {
+    const model::StepList& steps = rows();
+    for (auto _ : state) {
+        std::string bytes = model::joinLines(model::BuildEffectLines(kHeader, steps));
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fileBytes().size()));
+}
+BENCHMARK(BM_BuildAndJoinLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

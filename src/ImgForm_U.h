@@ -1,0 +1,83 @@
+#pragma once
+
+// TImgForm, the colour picker: a picture under which the pointer reads the
+// colour of the pixel it points at. A click hands that colour to the main
+// window's level fields, a double click hands it over and closes the picker.
+
+#include <QDialog>
+#include <QImage>
+
+#include "toolkit/prompts.h"
+#include "toolkit/widgets.h"
+
+class QLabel;
+class TRGB;
+
+// The picture area: shows its picture at one picture pixel per unit from its
+// top-left corner, cut off at its edges, and reports the pointer.
+class PictureArea : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PictureArea(QWidget* parent = nullptr);
+
+    const QImage& picture() const { return m_picture; }
+    void setPicture(const QImage& picture);
+
+    void setMoveReaction(std::function<void(double x, double y)> reaction) {
+        m_move = std::move(reaction);
+    }
+    void setClickReaction(std::function<void()> reaction) { m_click = std::move(reaction); }
+    void setDoubleClickReaction(std::function<void()> reaction) {
+        m_doubleClick = std::move(reaction);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage m_picture;
+    std::function<void(double, double)> m_move;
+    std::function<void()> m_click;
+    std::function<void()> m_doubleClick;
+    bool m_pressed = false;
+    bool m_inDoubleClick = false;
+};
+
+class TImgForm : public QDialog {
+    Q_OBJECT
+
+public:
+    TImgForm(TRGB& main, toolkit::Prompts& prompts, QWidget* parent = nullptr);
+
+    // Loads a picture file into the picture area, or raises the loader's error
+    // and keeps the picture shown.
+    void loadPicture(const QString& path);
+
+    void Button1Click();
+    void Image2MouseMove(double x, double y);
+    void Image2Click();
+    void Image2DblClick();
+    void ImgCloseBtnClick();
+
+    QWidget* ImgPanel;
+    toolkit::FilledRect* ImgRect;
+    QLabel* RGBLabel;
+    toolkit::FilledRect* RGBImg;
+    toolkit::Button* Button1;
+    toolkit::Button* ImgCloseBtn;
+    PictureArea* Image2;
+    toolkit::FileDialogState OpenDialog2;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TRGB& m_main;
+    toolkit::Prompts& m_prompts;
+};

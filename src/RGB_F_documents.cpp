@@ -1,0 +1,200 @@
+// The effect as a document: the file writer and reader on the window, and
+// the commands New, Load, Save, Save as and Exit.
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+#include "RGB_F.h"
+#include "model/effect_file.h"
+#include "model/text_rules.h"
+#include "toolkit/guard.h"
+#include "toolkit/text_file.h"
+
+namespace {
+
+// A header text read from a file, put into a spin box as typing it would:
+// empty gives 0, a number is kept within the box's range, other text is
+// ignored.
+void setSpinText(QSpinBox* spin, const std::string& text) {
+    if (text.empty()) {
+        spin->setValue(0);
+        return;
+    }
+    if (const auto value = model::tryReadInt(text)) {
+        spin->setValue(std::clamp(*value, spin->minimum(), spin->maximum()));
+        return;
+    }
+    // Only digits, yet no 32-bit number: far above any top.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        spin->setValue(spin->maximum());
+    }
+}
+
+QString trimmed(const QString& text) {
+    return QString::fromStdString(model::trim(text.toStdString()));
+}
+
+}  // namespace
+
+void TRGB::bindDocumentCommands() {
+    NewBtn->setClickReaction([this] { NewBtnClick(); });
+    LoadBtn->setClickReaction([this] { LoadBtnClick(); });
+    SaveBtn->setClickReaction([this] { SaveBtnClick(); });
+    SaveAsbtn->setClickReaction([this] { SaveAsbtnClick(); });
+    ExitBtn->setClickReaction([this] { ExitBtnClick(); });
+    TxtToGridBtn->setClickReaction([this] { TxtToGridBtnClick(); });
+}
+
+// ---- Writer and reader ----
+
+void TRGB::SaveToCSVFile(toolkit::StepGrid* sGrid, const QString& sCsvFile) {
+    TxtMemo->clear();
+    if (sGrid->rowCount() == 0) {
+        return;
+    }
+    // A spin box's text is its value written out, also before it was first shown.
+    const model::EffectHeader header{std::to_string(SlotSpin->value()),
+                                     NameOfEffectEdit->text().toStdString(),
+                                     std::to_string(RepeatSpin->value())};
+    const std::vector<std::string> lines = model::BuildEffectLines(header, sGrid->rows());
+    // The log view shows exactly what goes into the file.
+    std::string shown;
+    for (const std::string& line : lines) {
+        shown += line;
+        shown += '\n';
+    }
+    shown.pop_back();
+    TxtMemo->setPlainText(QString::fromStdString(shown));
+    toolkit::writeTextLines(sCsvFile, lines);
+    GridEditMode = QStringLiteral("0");
+    FileEditMode = QStringLiteral("0");
+    showStatusMessage(QStringLiteral("Saved"));
+}
+
+void TRGB::TxtToGridBtnClick() {
+    model::ParsedEffect effect = model::ParseEffectLines(LL);
+    StringGrid1->replaceRows(std::move(effect.rows));
+    if (effect.invalidHeader) {
+        showStatusMessage(QStringLiteral("Invalid Slot Information or not Brev file"));
+    }
+    if (effect.header) {
+        setSpinText(SlotSpin, effect.header->slot);
+        NameOfEffectEdit->setText(QString::fromStdString(effect.header->name));
+        setSpinText(RepeatSpin, effect.header->repeat);
+    }
+}
+
+// ---- Document commands ----
+
+void TRGB::NewBtnClick() {
+    NameOfEffectEdit->setText(QString());
+    SlotSpin->setValue(0);
+    FileNameEdit->setText(QString());
+    DurationEdit->setValueText(QStringLiteral("200"));
+    RedLabel->setValueText(QStringLiteral("255"));
+    BlueLabel->setValueText(QStringLiteral("255"));
+    GreenLabel->setValueText(QStringLiteral("255"));
+    WhiteLabel->setValueText(QStringLiteral("6500"));
+    RGBPercentLabel->setValueText(QStringLiteral("0"));
+    WhitePercentLabel->setValueText(QStringLiteral("100"));
+    AllPair->selectFirst();
+    StringGrid1->setRowCount(0);
+    for (toolkit::RadioPair* channel : {RedPair, GreenPair, BluePair, WhitePair}) {
+        channel->selectFirst();
+    }
+    AllPair->selectFirst();
+    NameOfEffectEdit->setFocus();
+    GridEditMode = QStringLiteral("0");
+    FileEditMode = QStringLiteral("0");
+    showStatusMessage(QStringLiteral("New Record Created"));
+}
+
+void TRGB::LoadBtnClick() {
+    if (!m_prompts.runOpenDialog(OpenDialog1)) {
+        return;
+    }
+    const QString path = OpenDialog1.fileName;
+    if (!QFileInfo::exists(path)) {
+        toolkit::raiseError(QStringLiteral("File does not exist."));
+    }
+    TxtMemo->clear();
+    LL.clear();
+    LL = toolkit::readTextLines(path);
+    StringGrid1->setRowCount(0);
+    FileNameEdit->setText(path);
+    TxtToGridBtn->runClickReaction();
+    FileEditMode = QStringLiteral("0");
+    StringGrid1->selectRow(0);
+    StringGrid1->runSelectionReaction();
+}
+
+bool TRGB::refuseInvalidNames() {
+    if (trimmed(NameOfEffectEdit->text()).isEmpty() || trimmed(FileNameEdit->text()).size() < 3) {
+        m_prompts.showMessage(QStringLiteral("Invalid Effect Name or File Name"));
+        return true;
+    }
+    return false;
+}
+
+void TRGB::saveToChosenFile() {
+    const QString chosen = SaveDialog1.fileName;
+    if (QFileInfo::exists(chosen)) {
+        if (m_prompts.confirm(QStringLiteral("Information"),
+                              QStringLiteral("File already exists. Overwrite. ?"))) {
+            FileNameEdit->setText(chosen);
+            SaveToCSVFile(StringGrid1, FileNameEdit->text());
+        }
+        return;
+    }
+    FileNameEdit->setText(chosen);
+    SaveToCSVFile(StringGrid1, FileNameEdit->text());
+}
+
+void TRGB::SaveBtnClick() {
+    if (refuseInvalidNames()) {
+        return;
+    }
+    if (StringGrid1->rowCount() == 0) {
+        m_prompts.showMessage(QStringLiteral("No Record to save"));
+        return;
+    }
+    if (QFileInfo::exists(FileNameEdit->text())) {
+        SaveToCSVFile(StringGrid1, FileNameEdit->text());
+        return;
+    }
+    SaveDialog1.fileName = FileNameEdit->text();
+    if (!m_prompts.runSaveDialog(SaveDialog1)) {
+        return;
+    }
+    saveToChosenFile();
+}
+
+void TRGB::SaveAsbtnClick() {
+    if (refuseInvalidNames()) {
+        return;
+    }
+    // An empty effect is refused here as well: writing it would write nothing
+    // while the file name field already named the new file.
+    if (StringGrid1->rowCount() == 0) {
+        m_prompts.showMessage(QStringLiteral("No Record to save"));
+        return;
+    }
+    if (!m_prompts.runSaveDialog(SaveDialog1)) {
+        return;
+    }
+    saveToChosenFile();
+}
+
+void TRGB::ExitBtnClick() {
+    const bool changed = GridEditMode == QLatin1String("1") || FileEditMode == QLatin1String("1");
+    if (changed && !trimmed(NameOfEffectEdit->text()).isEmpty() &&
+        trimmed(FileNameEdit->text()).size() > 7) {
+        if (m_prompts.confirm(QStringLiteral("Information"), QStringLiteral("Save Changed ?"))) {
+            SvBtn->runClickReaction();
+            SaveBtn->runClickReaction();
+        }
+    }
+    close();
+}

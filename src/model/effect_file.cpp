@@ -1,0 +1,249 @@
+#include "model/effect_file.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include "model/text_rules.h"
+
+namespace model {
+
+namespace {
+
+// A scanned line keeps at most this many fields; a step line as written has fourteen.
+constexpr size_t kLineFields = 15;
+
+constexpr int32_t kMaxLevel = 255;
+constexpr int32_t kMaxMix = 100;
+constexpr int64_t kMinWhite = 2700;
+constexpr int64_t kMaxWhite = 6500;
+
+bool isBlank(const std::string& line) {
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) > 0x20) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isKept(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void appendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+std::string numberText(int64_t value) {
+    std::string text;
+    appendNumber(text, value);
+    return text;
+}
+
+// The fields of one line, stored as slices of one reused buffer so that scanning a
+// line allocates nothing once the buffer has grown to the longest line.
+class LineFields {
+public:
+    void scan(std::string_view text) {
+        if (m_buffer.size() < text.size()) {
+            m_buffer.resize(text.size());
+        }
+        m_count = 0;
+        char* const out = m_buffer.data();
+        size_t length = 0;
+        size_t start = 0;
+        for (const char c : text) {
+            if (c == ',') {
+                m_fields[m_count++] = {start, length - start};
+                if (m_count == kLineFields) {
+                    // Nothing after the last field kept can be stored.
+                    return;
+                }
+                start = length;
+            } else if (isKept(c)) {
+                out[length++] = c;
+            }
+        }
+    }
+
+    std::string_view operator[](size_t i) const {
+        if (i >= m_count) {
+            return {};
+        }
+        return std::string_view(m_buffer.data() + m_fields[i].first, m_fields[i].second);
+    }
+
+private:
+    std::string m_buffer;
+    std::array<std::pair<size_t, size_t>, kLineFields> m_fields{};
+    size_t m_count = 0;
+};
+
+void fillRow(const LineFields& fields, StepRecord& row) {
+    auto& cells = row.cells;
+    for (int col = ColDuration; col <= ColBlueEffect; ++col) {
+        cells[col] = fields[col];
+    }
+    // In 64 bits, so that a huge field still ends at the upper bound instead of wrapping.
+    int64_t white = int64_t{readIntLenient(fields[11])} * 100;
+    if (white > kMaxWhite) {
+        white = kMaxWhite;
+    }
+    if (white < kMinWhite) {
+        white = kMinWhite;
+    }
+    cells[ColWhite] = numberText(white);
+    cells[ColWhiteEffect] = fields[8];
+    cells[ColWhiteMix] = fields[12];
+
+    for (const int col : {ColRed, ColGreen, ColBlue}) {
+        if (readIntLenient(cells[col]) > kMaxLevel) {
+            cells[col] = "255";
+        }
+    }
+    if (readIntLenient(cells[ColWhiteMix]) > kMaxMix) {
+        cells[ColWhiteMix] = "100";
+    }
+}
+
+std::string headerLine(const EffectHeader& header) {
+    std::string line;
+    line.reserve(header.slot.size() + header.name.size() + header.repeat.size() + 5);
+    line += '#';
+    line += header.slot;
+    line += ',';
+    line += header.name;
+    line += ',';
+    line += header.repeat;
+    line += ",#";
+    return line;
+}
+
+std::string stepLine(const StepRecord& row) {
+    const auto& cells = row.cells;
+    const int32_t whiteHundreds = readIntLenient(cells[ColWhite]) / 100;
+    const int64_t total = int64_t{readIntLenient(cells[ColDuration])} +
+                          readIntLenient(cells[ColRed]) + readIntLenient(cells[ColGreen]) +
+                          readIntLenient(cells[ColBlue]) + whiteHundreds +
+                          readIntLenient(cells[ColWhiteMix]);
+
+    size_t textSize = 0;
+    for (int col = ColDuration; col <= ColWhiteMix; ++col) {
+        textSize += cells[col].size();
+    }
+    // Markers, separators, the two fixed zeros and up to three 20-digit numbers.
+    std::string line;
+    line.reserve(textSize + cells[ColWhiteEffect].size() + 80);
+    line += "$,";
+    for (int col = ColDuration; col <= ColBlueEffect; ++col) {
+        line += cells[col];
+        line += ',';
+    }
+    line += "0,";
+    line += cells[ColWhiteEffect];
+    line += ",0,";
+    line += cells[ColWhiteEffect];
+    line += ',';
+    appendNumber(line, whiteHundreds);
+    line += ',';
+    line += cells[ColWhiteMix];
+    line += ',';
+    appendNumber(line, total);
+    line += '$';
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> BuildEffectLines(const EffectHeader& header, const StepList& rows) {
+    std::vector<std::string> lines;
+    if (rows.empty()) {
+        return lines;
+    }
+    lines.reserve(rows.size() + 1);
+    lines.push_back(headerLine(header));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        lines.push_back(stepLine(rows[i]));
+    }
+    return lines;
+}
+
+ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
+    ParsedEffect result;
+    if (lines.empty()) {
+        return result;
+    }
+    result.rows.resize(lines.size() - 1);
+    LineFields fields;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        // Blank lines are tested trimmed, but everything below works on the line as it is.
+        if (isBlank(line)) {
+            continue;
+        }
+        const std::string_view text(line);
+        if (i == 0) {
+            if (text.front() == '#' && text.back() == '#') {
+                // A lone "#" is both markers, with nothing between them.
+                fields.scan(text.size() >= 2 ? text.substr(1, text.size() - 2)
+                                             : std::string_view());
+                result.header = EffectHeader{std::string(fields[0]), std::string(fields[1]),
+                                             std::string(fields[2])};
+            } else {
+                result.invalidHeader = true;
+            }
+            continue;
+        }
+        if (text.size() >= 3 && text[0] == '$' && text[1] == ',' && text.back() == '$') {
+            fields.scan(text.substr(2, text.size() - 3));
+            fillRow(fields, result.rows[i - 1]);
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::vector<std::string> lines;
+    const size_t size = text.size();
+    size_t start = 0;
+    size_t pos = 0;
+    while (pos < size) {
+        const char c = text[pos];
+        if (c != '\r' && c != '\n') {
+            ++pos;
+            continue;
+        }
+        lines.emplace_back(text.substr(start, pos - start));
+        pos += (c == '\r' && pos + 1 < size && text[pos + 1] == '\n') ? 2 : 1;
+        start = pos;
+    }
+    if (start < size) {
+        lines.emplace_back(text.substr(start));
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    if (lines.empty()) {
+        return text;
+    }
+    size_t size = 2 * (lines.size() - 1);
+    for (const std::string& line : lines) {
+        size += line.size();
+    }
+    text.reserve(size);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            text += "\r\n";
+        }
+        text += lines[i];
+    }
+    return text;
+}
+
+}  // namespace model

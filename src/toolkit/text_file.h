@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+namespace toolkit {
+
+// Text files as lists of lines, each line held as UTF-8.
+//
+// Reading honours a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark and decodes
+// anything else in the system's code page; lines end at CR LF, CR or LF.
+// Writing uses the system's code page without a byte-order mark and puts
+// CR LF between lines, none after the last.
+
+// The text of a file's bytes, as UTF-8.
+std::string decodeText(const QByteArray& bytes);
+// The bytes of a file for the text (UTF-8): the system's code page, no mark.
+QByteArray encodeText(const std::string& text);
+
+// Raises "Cannot open file ..." with the path and the system's reason.
+std::vector<std::string> readTextLines(const QString& path);
+
+// Writes through a temporary file that replaces the old one only once it is
+// complete, so a failed write leaves the old file as it was. Raises
+// "Cannot create file ..." with the path and the system's reason.
+void writeTextLines(const QString& path, const std::vector<std::string>& lines);
+
+}  // namespace toolkit

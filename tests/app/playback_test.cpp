@@ -1,0 +1,202 @@
+// Playback on a hand-moved clock: each row stays selected for its duration.
+
+#include <QLabel>
+#include <QScrollBar>
+
+#include "window_fixture.h"
+
+namespace {
+
+WindowTest::Row step(const char* duration, const char* red = "1") {
+    return {duration, red, "SMOOTH", "2", "SMOOTH", "3", "SMOOTH", "2700", "SMOOTH", "4", ""};
+}
+
+}  // namespace
+
+class PlaybackTest : public WindowTest {
+protected:
+    void SetUp() override { showWindow(); }
+
+    void play() { QTest::mouseClick(w().PlayImg1, Qt::LeftButton); }
+    void stop() { QTest::mouseClick(w().StopImg, Qt::LeftButton); }
+    int row() { return w().StringGrid1->selectedRow(); }
+    QString status() { return w().StatusLabel->text(); }
+    bool playing() { return w().PlayTimer.isEnabled(); }
+};
+
+TEST_F(PlaybackTest, AnEmptyTableHasNothingToPlay) {
+    play();
+    EXPECT_EQ(status(), "No Record to Play");
+    EXPECT_FALSE(playing());
+    EXPECT_TRUE(w().PlayImg2->isHidden());
+    clock.advance(5000);
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(PlaybackTest, OneRowPlaysForItsDurationThenDone) {
+    setRows({step("500")});
+    play();
+    EXPECT_EQ(row(), 0);
+    EXPECT_EQ(status(), "Playing..1");
+    EXPECT_TRUE(w().PlayImg2->isVisible());
+    EXPECT_FALSE(w().InfoTimer.isEnabled());  // progress is no status message
+    clock.advance(499);
+    EXPECT_TRUE(playing());
+    clock.advance(1);
+    EXPECT_EQ(status(), "Done:1");
+    EXPECT_FALSE(playing());
+    EXPECT_TRUE(w().PlayImg2->isHidden());
+    clock.advance(5000);
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(PlaybackTest, StepsFollowTheirDurationsAndZeroHoldsUntilStop) {
+    setRows({step("200"), step("0"), step("300")});
+    play();
+    clock.advance(199);
+    EXPECT_EQ(row(), 0);
+    clock.advance(1);
+    EXPECT_EQ(row(), 1);
+    EXPECT_EQ(status(), "Playing..2");
+    clock.advance(60000);
+    EXPECT_EQ(row(), 1);
+    EXPECT_TRUE(playing());
+    EXPECT_TRUE(w().PlayImg2->isVisible());
+    stop();
+    EXPECT_FALSE(playing());
+    EXPECT_TRUE(w().PlayImg2->isHidden());
+    EXPECT_EQ(status(), "Playing..2");
+}
+
+TEST_F(PlaybackTest, ADurationThatIsNoNumberPlaysOneSecond) {
+    setRows({step("abc"), step("")});
+    play();
+    clock.advance(999);
+    EXPECT_EQ(row(), 0);
+    clock.advance(1);
+    EXPECT_EQ(row(), 1);
+    // An empty duration is not loaded but still plays its second.
+    clock.advance(999);
+    EXPECT_TRUE(playing());
+    clock.advance(1);
+    EXPECT_EQ(status(), "Done:2");
+}
+
+TEST_F(PlaybackTest, PlayDoesNotReloadAnAlreadySelectedFirstRow) {
+    setRows({step("100", "10"), step("100", "20")});
+    w().StringGrid1->selectRow(0);
+    w().RedLabel->setValueText("99");
+    play();
+    EXPECT_EQ(w().RedLabel->text(), "99");
+    EXPECT_EQ(w().PreviewColorRECT->fill(), QColor(99, 2, 3));
+    clock.advance(100);
+    EXPECT_EQ(w().RedLabel->text(), "20");
+}
+
+TEST_F(PlaybackTest, SelectingAnotherRowWhilePlayingContinuesAfterIt) {
+    setRows({step("100"), step("100"), step("100"), step("100"), step("100"), step("100")});
+    play();
+    clock.advance(100);
+    ASSERT_EQ(row(), 1);
+    toolkit::StepGrid* grid = w().StringGrid1;
+    const QPoint third = grid->visualRect(grid->gridModel()->index(3, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, third);
+    clock.advance(100);
+    EXPECT_EQ(row(), 4);
+    EXPECT_EQ(status(), "Playing..5");
+    clock.advance(100);
+    EXPECT_EQ(status(), "Playing..6");
+    clock.advance(100);
+    EXPECT_EQ(status(), "Done:6");
+}
+
+TEST_F(PlaybackTest, StopThenPlayStartsAgainAtTheFirstRow) {
+    setRows({step("100"), step("100"), step("100")});
+    play();
+    clock.advance(200);
+    ASSERT_EQ(row(), 2);
+    stop();
+    play();
+    EXPECT_EQ(row(), 0);
+    EXPECT_EQ(status(), "Playing..1");
+    clock.advance(100);
+    EXPECT_EQ(row(), 1);
+}
+
+TEST_F(PlaybackTest, RowsDeletedWhilePlayingEndItAtTheNextTick) {
+    setRows({step("100"), step("100"), step("100")});
+    play();
+    clock.advance(200);
+    ASSERT_EQ(row(), 2);
+    QTest::mouseClick(w().DelBtn, Qt::LeftButton);
+    clock.advance(100);
+    EXPECT_EQ(status(), "Done:3");
+    EXPECT_FALSE(playing());
+}
+
+TEST_F(PlaybackTest, AFailingLoadInATickKeepsTheTimerOnThePreviousInterval) {
+    setRows({step("100"), step("250", ""), step("100")});
+    play();
+    clock.advance(100);
+    EXPECT_EQ(errors.messages, QStringList{"'' is not a valid integer value."});
+    EXPECT_EQ(row(), 1);
+    EXPECT_EQ(status(), "Playing..1");
+    EXPECT_EQ(w().PlayTimer.interval(), 100);
+    clock.advance(100);
+    EXPECT_EQ(row(), 2);
+    EXPECT_EQ(status(), "Playing..3");
+}
+
+TEST_F(PlaybackTest, AFailingLoadInPlayLeavesTheTimerOff) {
+    setRows({step("100", ""), step("100")});
+    play();
+    EXPECT_EQ(errors.messages, QStringList{"'' is not a valid integer value."});
+    EXPECT_TRUE(w().PlayImg2->isVisible());
+    EXPECT_FALSE(playing());
+    EXPECT_EQ(status(), "");
+    stop();
+    EXPECT_TRUE(w().PlayImg2->isHidden());
+    // Row 0 is selected already now: nothing is loaded and the timer starts.
+    play();
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(status(), "Playing..1");
+    EXPECT_EQ(errors.messages.size(), 1);
+}
+
+TEST_F(PlaybackTest, TheViewJumpsWhenTheSelectionReachesTheBottomRowShown) {
+    std::vector<Row> rows(60, step("10"));
+    setRows(rows);
+    toolkit::StepGrid* grid = w().StringGrid1;
+    play();
+    EXPECT_EQ(grid->topRow(), 0);
+    int jumps = 0;
+    for (int i = 1; i < 60; ++i) {
+        const int top = grid->topRow();
+        const int bottom = grid->bottomRow();
+        clock.advance(10);
+        ASSERT_EQ(row(), i);
+        if (i >= bottom) {
+            ++jumps;
+            // The row becomes the top row, as far as the rows below it allow.
+            const int most = grid->verticalScrollBar()->maximum();
+            EXPECT_EQ(grid->verticalScrollBar()->value(), std::min(i, most));
+            EXPECT_EQ(i <= most ? grid->topRow() : grid->bottomRow(), i <= most ? i : 59);
+        } else {
+            EXPECT_EQ(grid->topRow(), top);
+        }
+    }
+    EXPECT_GE(jumps, 3);
+}
+
+TEST_F(PlaybackTest, ClicksOnThePlayingPictureDoNothing) {
+    setRows({step("100"), step("100")});
+    play();
+    clock.advance(100);
+    // A click where the play picture is meets the picture of the running playback.
+    const QPoint at = w().PlayImg1->geometry().center();
+    QWidget* top = w().Panel2->childAt(at);
+    ASSERT_EQ(top, w().PlayImg2);
+    QTest::mouseClick(top, Qt::LeftButton);
+    EXPECT_EQ(row(), 1);
+    EXPECT_EQ(status(), "Playing..2");
+}
