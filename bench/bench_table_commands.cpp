@@ -3,7 +3,6 @@
 // can notice. The time shown is the command itself; painting follows later in
 // the event loop and is the same for a short and a long table.
 
-#include <QPlainTextEdit>
 #include <QTest>
 
 #include "RGB_F.h"

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -214,10 +213,7 @@ void TRGB::buildWindowLevel() {
     TabPage = new QTabWidget(this);
     TabPage->setFocusPolicy(Qt::NoFocus);
     TabItem1 = new QWidget();
-    TxtMemo = new QPlainTextEdit(TabItem1);
-    TxtMemo->setReadOnly(true);
-    TxtMemo->setFocusPolicy(Qt::NoFocus);
-    TxtMemo->setTextInteractionFlags(Qt::NoTextInteraction);
+    TxtMemo = new toolkit::LogView(TabItem1);
     auto* memoLayout = new QVBoxLayout(TabItem1);
     memoLayout->setContentsMargins(0, 0, 0, 0);
     memoLayout->addWidget(TxtMemo);

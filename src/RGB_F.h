@@ -17,6 +17,7 @@
 
 #include "model/value_rules.h"
 #include "toolkit/interval_timer.h"
+#include "toolkit/log_view.h"
 #include "toolkit/prompts.h"
 #include "toolkit/radio_pair.h"
 #include "toolkit/step_grid.h"
@@ -26,7 +27,6 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
@@ -154,7 +154,7 @@ public:
     toolkit::StepGrid* StringGrid1;
     QTabWidget* TabPage;
     QWidget* TabItem1;
-    QPlainTextEdit* TxtMemo;
+    toolkit::LogView* TxtMemo;
     toolkit::Button* TxtToGridBtn;
 
     // ---- Document buttons ----

@@ -3,7 +3,6 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSpinBox>
 
 #include "RGB_F.h"
@@ -58,16 +57,9 @@ void TRGB::SaveToCSVFile(toolkit::StepGrid* sGrid, const QString& sCsvFile) {
     const model::EffectHeader header{std::to_string(SlotSpin->value()),
                                      NameOfEffectEdit->text().toStdString(),
                                      std::to_string(RepeatSpin->value())};
-    const std::vector<std::string> lines = model::BuildEffectLines(header, sGrid->rows());
-    // The log view shows exactly what goes into the file.
-    std::string shown;
-    for (const std::string& line : lines) {
-        shown += line;
-        shown += '\n';
-    }
-    shown.pop_back();
-    TxtMemo->setPlainText(QString::fromStdString(shown));
-    toolkit::writeTextLines(sCsvFile, lines);
+    // The log view holds exactly the lines that go into the file.
+    TxtMemo->setLines(model::BuildEffectLines(header, sGrid->rows()));
+    toolkit::writeTextLines(sCsvFile, TxtMemo->lines());
     GridEditMode = QStringLiteral("0");
     FileEditMode = QStringLiteral("0");
     showStatusMessage(QStringLiteral("Saved"));

@@ -3,7 +3,6 @@
 // table commands.
 
 #include <QPainter>
-#include <QPlainTextEdit>
 
 #include "RGB_F.h"
 #include "model/step_record.h"
@@ -71,7 +70,7 @@ void TRGB::StringGrid1SelChanged() {
     const int r = StringGrid1->selectedRow();
     StrGridToLoad(r);
     SelectedRN = r;
-    TxtMemo->appendPlainText(QStringLiteral("%1->%2").arg(SelectedRN).arg(r));
+    TxtMemo->appendLine(QStringLiteral("%1->%2").arg(SelectedRN).arg(r));
 }
 
 void TRGB::StringGrid1DrawColumnCell(const toolkit::GridCellPaint& cell) {

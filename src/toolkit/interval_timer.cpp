@@ -45,7 +45,9 @@ private:
             m_due = now;
         }
         const qint64 remainingNs = std::max<qint64>(0, m_due - now);
-        m_timer.start(int((remainingNs + 500'000) / 1'000'000));
+        // Qt wakes at whole milliseconds and rather late than early: aim at the
+        // millisecond the tick is due in, not the next one.
+        m_timer.start(int(remainingNs / 1'000'000));
     }
     void onTimeout() {
         const quint64 generation = ++m_generation;

@@ -282,7 +282,7 @@ TEST_F(DocumentsTest, AFailedSaveOnExitKeepsTheWindowOpen) {
 TEST_F(DocumentsTest, LoadReadsTheFileSelectsTheFirstRowAndLogsOnlyThat) {
     const QString file = path("sunrise.brev");
     writeFile(file, kSunriseFile);
-    w().TxtMemo->setPlainText("earlier lines");
+    w().TxtMemo->appendLine("earlier lines");
     setFlags("1", "1");
     prompts.dialogs.push_back(ScriptedPrompts::choose(file));
     click(w().LoadBtn);
@@ -319,7 +319,7 @@ TEST_F(DocumentsTest, SaveAsThenLoadGivesBackTheSameBytes) {
 
 TEST_F(DocumentsTest, LoadOfAMissingFileOrACancelChangesNothing) {
     composeSunrise("sunrise");
-    w().TxtMemo->setPlainText("kept");
+    w().TxtMemo->appendLine("kept");
     prompts.dialogs.push_back(ScriptedPrompts::choose(path("missing.brev")));
     click(w().LoadBtn);
     EXPECT_EQ(errors.messages, QStringList{"File does not exist."});
@@ -333,7 +333,7 @@ TEST_F(DocumentsTest, LoadOfAMissingFileOrACancelChangesNothing) {
 TEST_F(DocumentsTest, LoadOfAnUnreadableFileEmptiesOnlyTheLog) {
     composeSunrise("sunrise");
     w().LL = {"old line"};
-    w().TxtMemo->setPlainText("kept");
+    w().TxtMemo->appendLine("kept");
     setFlags("1", "1");
     prompts.dialogs.push_back(
         ScriptedPrompts::choose(dir.path()));  // a folder exists but is no file
@@ -389,7 +389,7 @@ TEST_F(DocumentsTest, NewResetsTheEffectButKeepsTheRepeatCount) {
     composeSunrise("sunrise");
     w().StringGrid1->selectRow(1);
     QTest::mouseClick(w().EdgeRD, Qt::LeftButton);
-    w().TxtMemo->setPlainText("kept");
+    const QStringList log = logLines();
     setFlags("1", "1");
     QApplication::setActiveWindow(&w());
     click(w().NewBtn);
@@ -407,7 +407,7 @@ TEST_F(DocumentsTest, NewResetsTheEffectButKeepsTheRepeatCount) {
     EXPECT_TRUE(w().SmoothRD->isChecked());
     EXPECT_EQ(w().StringGrid1->rowCount(), 0);
     EXPECT_EQ(w().StringGrid1->selectedRow(), 1);
-    EXPECT_EQ(w().TxtMemo->toPlainText(), "kept");
+    EXPECT_EQ(logLines(), log);
     expectFlags("0", "0");
     EXPECT_EQ(w().StatusLabel->text(), "New Record Created");
     EXPECT_TRUE(prompts.log.isEmpty());

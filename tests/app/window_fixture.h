@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QTest>
 
 #include "RGB_F.h"
@@ -54,8 +53,11 @@ protected:
     }
 
     QStringList logLines() {
-        const QString text = w().TxtMemo->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+        QStringList lines;
+        for (const std::string& line : w().TxtMemo->lines()) {
+            lines << QString::fromStdString(line);
+        }
+        return lines;
     }
 
     void showWindow() {

@@ -1,0 +1,116 @@
+// A 100 000-step effect (about 6 MB) as a document: Load reads, parses and
+// shows it; Save writes it (with the log view showing its lines). Also
+// reports the editor's resident memory while it holds that effect.
+
+#include <fstream>
+#include <string>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "RGB_F.h"
+#include "bench_main.h"
+#include "model/effect_file.h"
+#include "toolkit/prompts.h"
+#include "toolkit/text_file.h"
+
+namespace {
+
+constexpr int kSteps = 100000;
+
+// Answers every open and save dialog with one path.
+class FixedPrompts : public toolkit::Prompts {
+public:
+    explicit FixedPrompts(QString path) : m_path(std::move(path)) {}
+    void showMessage(const QString&) override {}
+    bool confirm(const QString&, const QString&) override { return true; }
+    bool runOpenDialog(toolkit::FileDialogState& dialog) override { return choose(dialog); }
+    bool runSaveDialog(toolkit::FileDialogState& dialog) override { return choose(dialog); }
+
+private:
+    bool choose(toolkit::FileDialogState& dialog) {
+        dialog.fileName = m_path;
+        return true;
+    }
+    QString m_path;
+};
+
+model::StepList makeSteps() {
+    model::StepList steps(kSteps);
+    for (int i = 0; i < kSteps; ++i) {
+        const std::string level = std::to_string(i % 256);
+        steps[i].cells = {std::to_string(20 + i % 500),
+                          level,
+                          "SMOOTH",
+                          std::to_string(255 - i % 256),
+                          "EDGE",
+                          level,
+                          "SMOOTH",
+                          std::to_string(2700 + (i % 39) * 100),
+                          "EDGE",
+                          std::to_string(i % 101),
+                          ""};
+    }
+    return steps;
+}
+
+double residentMegabytes() {
+#ifdef __linux__
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+#endif
+    return 0;
+}
+
+struct Editor {
+    Editor()
+        : prompts(dir.filePath(QStringLiteral("effect.brev"))),
+          window(prompts, toolkit::qtTickSources()) {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            qFatal("the window was never shown");
+        }
+        window.NameOfEffectEdit->setText(QStringLiteral("Long effect"));
+        window.FileNameEdit->setText(dir.filePath(QStringLiteral("effect.brev")));
+        window.StringGrid1->replaceRows(makeSteps());
+        window.SaveToCSVFile(window.StringGrid1, window.FileNameEdit->text());
+        QApplication::processEvents();
+    }
+    QTemporaryDir dir;
+    FixedPrompts prompts;
+    TRGB window;
+};
+
+void BM_Load100k(benchmark::State& state) {
+    Editor editor;
+    for (auto _ : state) {
+        editor.window.LoadBtnClick();
+        editor.window.StringGrid1->viewport()->repaint();
+    }
+    state.counters["rows"] = editor.window.StringGrid1->rowCount();
+    state.counters["resident_MB"] = residentMegabytes();
+}
+BENCHMARK(BM_Load100k)->Unit(benchmark::kMillisecond);
+
+void BM_Save100k(benchmark::State& state) {
+    Editor editor;
+    const QString path = editor.window.FileNameEdit->text();
+    for (auto _ : state) {
+        editor.window.SaveToCSVFile(editor.window.StringGrid1, path);
+    }
+    state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
+    state.counters["resident_MB"] = residentMegabytes();
+}
+BENCHMARK(BM_Save100k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BREVANTO_BENCHMARK_MAIN()

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QListView>
+
+namespace toolkit {
+
+// The lines of a log, kept in memory; a whole effect file can be 100 000 lines.
+class LogModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit LogModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    const std::vector<std::string>& lines() const { return m_lines; }
+    void appendLine(std::string line);
+    void setLines(std::vector<std::string> lines);
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+// A read-only view of log lines that never takes the focus.
+class LogView : public QListView {
+    Q_OBJECT
+
+public:
+    explicit LogView(QWidget* parent = nullptr);
+
+    void clear() { m_model->setLines({}); }
+    void appendLine(const QString& line) { m_model->appendLine(line.toStdString()); }
+    void setLines(std::vector<std::string> lines) { m_model->setLines(std::move(lines)); }
+    const std::vector<std::string>& lines() const { return m_model->lines(); }
+    // The lines joined by line feeds.
+    QString toPlainText() const;
+
+private:
+    LogModel* m_model;
+};
+
+}  // namespace toolkit
