@@ -113,6 +113,14 @@ TImgForm::TImgForm(TRGB& main, toolkit::Prompts& prompts, QWidget* parent)
     Image2->setGeometry(8, 35, 400, 400);
     Image2->setPicture(artwork::colourSwirl());
 
+    toolkit::nameControls({
+        {RGBLabel, "RGBLabel", "Colour under the pointer"},
+        {RGBImg, "RGBImg", "Colour under the pointer, shown"},
+        {Button1, "Button1", "Open"},
+        {ImgCloseBtn, "ImgCloseBtn", "Close"},
+        {Image2, "Image2", "Picture to pick a colour from"},
+    });
+
     OpenDialog2.filter = QStringLiteral("jpg|*.jpg|png|*.png|bmp|*.bmp");
     OpenDialog2.filterIndex = 1;
 

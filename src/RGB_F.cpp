@@ -172,6 +172,7 @@ TRGB::TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget
     buildValuePanel();
     buildCommandStrip();
     setFocusOrder();
+    nameControls();
     layoutToWidth();
     bindEvents();
     FormCreate();
@@ -376,6 +377,70 @@ void TRGB::setFocusOrder() {
         setTabOrder(order[i], order[i + 1]);
     }
     setTabOrder(order[std::size(order) - 1], order[0]);
+}
+
+// Every control gets its name as the object name, and a name a screen reader
+// can say: its caption, or its role where it shows no caption of its own.
+void TRGB::nameControls() {
+    toolkit::nameControls({
+        {Image1, "Image1", "Brevanto logo"},
+        {StatusBar1, "StatusBar1", "Status bar"},
+        {StatusLabel, "StatusLabel", "Status"},
+        {StringGrid1, "StringGrid1", "Steps"},
+        {TabPage, "TabPage", "Logs"},
+        {TxtMemo, "TxtMemo", "Log"},
+        {TxtToGridBtn, "TxtToGridBtn", "Do"},
+        {NewBtn, "NewBtn", "New"},
+        {LoadBtn, "LoadBtn", "Load"},
+        {SaveBtn, "SaveBtn", "Save"},
+        {SaveAsbtn, "SaveAsbtn", "Save as"},
+        {ExitBtn, "ExitBtn", "Exit"},
+        {NameOfEffectEdit, "NameOfEffectEdit", "Name of Effect"},
+        {SlotSpin, "SlotSpin", "Slot Number"},
+        {RepeatSpin, "RepeatSpin", "Repeat"},
+        {FileNameEdit, "FileNameEdit", "File Name"},
+        {PlayImg1, "PlayImg1", "Play"},
+        {PlayImg2, "PlayImg2", "Playing"},
+        {StopImg, "StopImg", "Stop"},
+        {Image3, "Image3", "Pick a colour from a picture"},
+        {PreviewColorRECT, "PreviewColorRECT", "Colour preview"},
+        {PreviewWhiteRECT, "PreviewWhiteRECT", "White preview"},
+        {DurationEdit, "DurationEdit", "Duration in ms"},
+        {RedLabel, "RedLabel", "Red level"},
+        {GreenLabel, "GreenLabel", "Green level"},
+        {BlueLabel, "BlueLabel", "Blue level"},
+        {WhiteLabel, "WhiteLabel", "White temperature in kelvin"},
+        {RGBPercentLabel, "RGBPercentLabel", "RGB share in percent"},
+        {WhitePercentLabel, "WhitePercentLabel", "White share in percent"},
+        {U1, "U1", "Duration up"},
+        {D1, "D1", "Duration down"},
+        {U2, "U2", "Red up"},
+        {D2, "D2", "Red down"},
+        {U3, "U3", "Green up"},
+        {D3, "D3", "Green down"},
+        {U4, "U4", "Blue up"},
+        {D4, "D4", "Blue down"},
+        {U5, "U5", "White temperature up"},
+        {D5, "D5", "White temperature down"},
+        {U6, "U6", "White share up"},
+        {D6, "D6", "White share down"},
+        {RedRD1, "RedRD1", "Red Smooth"},
+        {RedRD2, "RedRD2", "Red Edge"},
+        {GreenRD1, "GreenRD1", "Green Smooth"},
+        {GreenRD2, "GreenRD2", "Green Edge"},
+        {BlueRD1, "BlueRD1", "Blue Smooth"},
+        {BlueRD2, "BlueRD2", "Blue Edge"},
+        {WhiteRD1, "WhiteRD1", "White Smooth"},
+        {WhiteRD2, "WhiteRD2", "White Edge"},
+        {SmoothRD, "SmoothRD", "All channels Smooth"},
+        {EdgeRD, "EdgeRD", "All channels Edge"},
+        {AddBtn, "AddBtn", "ADD"},
+        {InsertBtn, "InsertBtn", "INSERT"},
+        {DelBtn, "DelBtn", "DELETE"},
+        {SvBtn, "SvBtn", "Update"},
+        {MoveUpBtn, "MoveUpBtn", "UP"},
+        {MoveDownBtn, "MoveDownBtn", "DOWN"},
+    });
 }
 
 void TRGB::resizeEvent(QResizeEvent* event) {

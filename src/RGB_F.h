@@ -263,6 +263,7 @@ private:
     void buildValuePanel();
     void buildCommandStrip();
     void setFocusOrder();
+    void nameControls();
     void bindEvents();
     void bindValueFields();
     void bindTableCommands();

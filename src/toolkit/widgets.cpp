@@ -21,6 +21,13 @@ bool endsClick(QWidget* widget, QMouseEvent* event, bool& pressed) {
 
 }  // namespace
 
+void nameControls(std::initializer_list<ControlName> names) {
+    for (const ControlName& name : names) {
+        name.control->setObjectName(QString::fromLatin1(name.objectName));
+        name.control->setAccessibleName(QString::fromLatin1(name.spoken));
+    }
+}
+
 Button::Button(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_click) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
 #include <QColor>
 #include <QLabel>
@@ -11,6 +12,14 @@
 class QSizeGrip;
 
 namespace toolkit {
+
+// A control's object name and the name a screen reader says for it.
+struct ControlName {
+    QWidget* control;
+    const char* objectName;
+    const char* spoken;
+};
+void nameControls(std::initializer_list<ControlName> names);
 
 // Runs a bound reaction as a plain call, so that errors reach the caller.
 inline void runReaction(const std::function<void()>& reaction) {

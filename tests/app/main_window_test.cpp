@@ -1,6 +1,8 @@
 // The main window as it starts: its layout, defaults, focus rules, the status
 // line with its clearing timer, the "Logs" tab and the resize behaviour.
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -241,4 +243,27 @@ TEST_F(WindowTest, ResizingGrowsTheTableAndTheLogsOnly) {
     EXPECT_EQ(w().Rectangle1->geometry(), QRect(0, 0, 900, 380));
     EXPECT_EQ(w().MainPanel->geometry(), mainPanel);
     EXPECT_EQ(w().Image1->geometry(), logo);
+}
+
+TEST_F(WindowTest, EveryControlHasANameAScreenReaderCanSay) {
+    int checked = 0;
+    for (QWidget* widget : w().findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+            qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+            qobject_cast<toolkit::PictureBox*>(widget);
+        // Spin boxes and tables are named as a whole; their inner parts are theirs.
+        QWidget* parent = widget->parentWidget();
+        if (!control || qobject_cast<QAbstractSpinBox*>(parent) ||
+            qobject_cast<QAbstractItemView*>(parent)) {
+            continue;
+        }
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    EXPECT_EQ(w().PreviewColorRECT->accessibleName(), "Colour preview");
 }
