@@ -1,5 +1,7 @@
 // The effect file with a 100 000-step effect (about 6 MB): splitting the bytes into
-// lines, reading the lines into rows, and writing the rows back into bytes.
+// lines, reading the lines into rows, and writing the rows back into bytes. Each
+// benchmark warms up first: the first rounds also pay for memory the process touches for
+// the first time, which says nothing about the code.
 
 #include <cstdint>
 #include <string>
@@ -63,7 +65,7 @@ void BM_SplitLines(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
 void BM_ParseEffectLines(benchmark::State& state) {
     const std::vector<std::string>& lines = fileLines();
@@ -73,7 +75,7 @@ void BM_ParseEffectLines(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fileBytes().size()));
 }
-BENCHMARK(BM_ParseEffectLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseEffectLines)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
 void BM_BuildAndJoinLines(benchmark::State& state) {
     const model::StepList& steps = rows();
@@ -83,7 +85,7 @@ void BM_BuildAndJoinLines(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fileBytes().size()));
 }
-BENCHMARK(BM_BuildAndJoinLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndJoinLines)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
 }  // namespace
 

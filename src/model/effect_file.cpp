@@ -1,5 +1,6 @@
 #include "model/effect_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -27,9 +28,24 @@ bool isBlank(const std::string& line) {
     return true;
 }
 
-bool isKept(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+enum CharClass : unsigned char { kDropped, kKept, kSeparator };
+
+// How the scan treats each byte: ASCII letters and digits are kept, a comma ends a field,
+// everything else is dropped.
+struct CharClasses {
+    std::array<unsigned char, 256> of{};
+    constexpr CharClasses() {
+        for (int c = '0'; c <= '9'; ++c) {
+            of[c] = kKept;
+        }
+        for (int c = 'A'; c <= 'Z'; ++c) {
+            of[c] = kKept;
+            of[c - 'A' + 'a'] = kKept;
+        }
+        of[','] = kSeparator;
+    }
+};
+constexpr CharClasses kCharClasses;
 
 void appendNumber(std::string& out, int64_t value) {
     char digits[24];
@@ -37,10 +53,20 @@ void appendNumber(std::string& out, int64_t value) {
     out.append(digits, result.ptr);
 }
 
-std::string numberText(int64_t value) {
-    std::string text;
-    appendNumber(text, value);
-    return text;
+// As readIntLenient. The usual short all-digit text is read here directly; anything else
+// (spaces, signs, hex, too many digits) goes to the general reader.
+int32_t readField(std::string_view field) {
+    if (field.empty() || field.size() > 9) {
+        return readIntLenient(field);
+    }
+    int32_t value = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9') {
+            return readIntLenient(field);
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 // The fields of one line, stored as slices of one reused buffer so that scanning a
@@ -51,62 +77,68 @@ public:
         if (m_buffer.size() < text.size()) {
             m_buffer.resize(text.size());
         }
-        m_count = 0;
         char* const out = m_buffer.data();
         size_t length = 0;
-        size_t start = 0;
+        // Locals rather than members: the byte stores through out could otherwise alias
+        // them and keep them in memory.
+        size_t count = 0;
+        size_t ends[kLineFields];
+        // Branch-free on the byte class: every byte is written but only a kept one
+        // advances, and the end of the current field is noted until a comma fixes it.
         for (const char c : text) {
-            if (c == ',') {
-                m_fields[m_count++] = {start, length - start};
-                if (m_count == kLineFields) {
-                    // Nothing after the last field kept can be stored.
-                    return;
-                }
-                start = length;
-            } else if (isKept(c)) {
-                out[length++] = c;
+            const unsigned char cls = kCharClasses.of[static_cast<unsigned char>(c)];
+            out[length] = c;
+            length += cls == kKept;
+            ends[count] = length;
+            count += cls == kSeparator;
+            if (count == kLineFields) {
+                break;  // nothing after the last field kept can be stored
             }
         }
+        std::copy(ends, ends + count, m_ends.begin());
+        m_count = count;
     }
 
     std::string_view operator[](size_t i) const {
         if (i >= m_count) {
             return {};
         }
-        return std::string_view(m_buffer.data() + m_fields[i].first, m_fields[i].second);
+        const size_t begin = i == 0 ? 0 : m_ends[i - 1];
+        return std::string_view(m_buffer.data() + begin, m_ends[i] - begin);
     }
 
 private:
     std::string m_buffer;
-    std::array<std::pair<size_t, size_t>, kLineFields> m_fields{};
+    std::array<size_t, kLineFields> m_ends{};
     size_t m_count = 0;
 };
 
+std::string_view bounded(std::string_view field, int32_t top, std::string_view topText) {
+    return readField(field) > top ? topText : field;
+}
+
+// The row is a fresh empty one, so its cells are appended to: cheaper than assigning.
 void fillRow(const LineFields& fields, StepRecord& row) {
     auto& cells = row.cells;
-    for (int col = ColDuration; col <= ColBlueEffect; ++col) {
-        cells[col] = fields[col];
-    }
+    const auto set = [&cells](int col, std::string_view text) { cells[col].append(text); };
+    set(ColDuration, fields[0]);
+    set(ColRed, bounded(fields[1], kMaxLevel, "255"));
+    set(ColRedEffect, fields[2]);
+    set(ColGreen, bounded(fields[3], kMaxLevel, "255"));
+    set(ColGreenEffect, fields[4]);
+    set(ColBlue, bounded(fields[5], kMaxLevel, "255"));
+    set(ColBlueEffect, fields[6]);
     // In 64 bits, so that a huge field still ends at the upper bound instead of wrapping.
-    int64_t white = int64_t{readIntLenient(fields[11])} * 100;
+    int64_t white = int64_t{readField(fields[11])} * 100;
     if (white > kMaxWhite) {
         white = kMaxWhite;
     }
     if (white < kMinWhite) {
         white = kMinWhite;
     }
-    cells[ColWhite] = numberText(white);
-    cells[ColWhiteEffect] = fields[8];
-    cells[ColWhiteMix] = fields[12];
-
-    for (const int col : {ColRed, ColGreen, ColBlue}) {
-        if (readIntLenient(cells[col]) > kMaxLevel) {
-            cells[col] = "255";
-        }
-    }
-    if (readIntLenient(cells[ColWhiteMix]) > kMaxMix) {
-        cells[ColWhiteMix] = "100";
-    }
+    appendNumber(cells[ColWhite], white);
+    set(ColWhiteEffect, fields[8]);
+    set(ColWhiteMix, bounded(fields[12], kMaxMix, "100"));
 }
 
 std::string headerLine(const EffectHeader& header) {
@@ -124,11 +156,10 @@ std::string headerLine(const EffectHeader& header) {
 
 std::string stepLine(const StepRecord& row) {
     const auto& cells = row.cells;
-    const int32_t whiteHundreds = readIntLenient(cells[ColWhite]) / 100;
-    const int64_t total = int64_t{readIntLenient(cells[ColDuration])} +
-                          readIntLenient(cells[ColRed]) + readIntLenient(cells[ColGreen]) +
-                          readIntLenient(cells[ColBlue]) + whiteHundreds +
-                          readIntLenient(cells[ColWhiteMix]);
+    const int32_t whiteHundreds = readField(cells[ColWhite]) / 100;
+    const int64_t total = int64_t{readField(cells[ColDuration])} + readField(cells[ColRed]) +
+                          readField(cells[ColGreen]) + readField(cells[ColBlue]) + whiteHundreds +
+                          readField(cells[ColWhiteMix]);
 
     size_t textSize = 0;
     for (int col = ColDuration; col <= ColWhiteMix; ++col) {

@@ -357,6 +357,7 @@ TEST(EffectFileLinesTest, SplitLines) {
         {"line end only", "\n", {""}},
         {"NUL ends the text", "a\nb\0c\nd"s, {"a", "b"}},
         {"NUL after a line end", "a\r\n\0b"s, {"a"}},
+        {"first NUL ends the text", "a\0b\nc\0d"s, {"a"}},
         {"NUL first", "\0a\nb"s, {}},
         {"empty text", "", {}},
         {"no line end", "abc", {"abc"}},
