@@ -107,8 +107,10 @@ void BM_Down(benchmark::State& state) {
     }
 }
 
+// The untimed restoring between commands costs far more than the command, so a
+// fixed number of iterations keeps the run short.
 void commandBenchmark(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_Add)->Apply(commandBenchmark);

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Prints one table of the benchmark figures beside their goals.
+
+Reads the JSON files that Google Benchmark wrote (one per program) and picks
+the figures the goals are stated for."""
+
+import json
+import sys
+from pathlib import Path
+
+
+def load(folder):
+    runs = {}
+    for path in sorted(Path(folder).glob("*.json")):
+        for bench in json.loads(path.read_text())["benchmarks"]:
+            runs[bench["name"]] = bench
+    return runs
+
+
+def ms(bench):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[bench["time_unit"]]
+    return bench["real_time"] * scale
+
+
+def main(folder):
+    runs = load(folder)
+
+    def figure(name, pick=ms):
+        # Settings such as a warm-up time show in the name after a "/".
+        bench = runs.get(name) or next(
+            (b for n, b in runs.items() if n.startswith(name + "/min_warmup_time")), None)
+        return None if bench is None else pick(bench)
+
+    def counter(key):
+        return lambda bench: bench.get(key)
+
+    split = figure("BM_SplitLines")
+    parse = figure("BM_ParseEffectLines")
+    rows = [
+        ("Fill and show a 100 000-step table", figure("BM_FillAndShow100k"), "ms", "< 100 ms", 100),
+        ("Select the last row and the first, scrolled and painted",
+         figure("BM_SelectLastRow100k"), "ms", "< 16 ms (a frame)", 16),
+        ("Scroll a page and paint it", figure("BM_ScrollPage100k"), "ms", "< 16 ms (a frame)", 16),
+    ]
+    for command in ("Add", "InsertAtRow0", "DeleteAtRow0", "Up", "Down"):
+        rows.append((f"{command} on 100 000 steps, median",
+                     figure(f"BM_{command}/iterations:100/repeats:5_median"), "ms", "< 2 ms", 2))
+    rows += [
+        ("Split a 6 MB effect file into lines", split, "ms", "(reference)", None),
+        ("Parse its lines into rows", parse, "ms", "< 100 ms", 100),
+        ("Parse time / split time", parse / split if parse and split else None, "x", "< 3 x", 3),
+        ("Build and join the lines of 100 000 steps", figure("BM_BuildAndJoinLines"), "ms",
+         "< 100 ms", 100),
+        ("Load a 100 000-step file and show it", figure("BM_Load100k"), "ms", "< 100 ms", 100),
+        ("Save a 100 000-step file", figure("BM_Save100k"), "ms", "< 100 ms", 100),
+        ("Resident memory holding that effect",
+         max(filter(None, [figure("BM_Load100k", counter("resident_MB")),
+                           figure("BM_Save100k", counter("resident_MB"))]), default=None),
+         "MB", "< 150 MB", 150),
+        ("Playback of 200 steps of 20/30 ms, off the 5000 ms sum",
+         figure("BM_PlayStrobe/iterations:3/manual_time", counter("run_error_percent")), "%",
+         "< 1 %", 1),
+        ("Playback tick lateness, median",
+         figure("BM_PlayStrobe/iterations:3/manual_time", counter("median_late_ms")), "ms",
+         "< 1 ms", 1),
+    ]
+    print("| Measure | Figure | Goal | Met |")
+    print("|---|---|---|---|")
+    for name, value, unit, goal, limit in rows:
+        shown = "not run" if value is None else f"{value:.3g} {unit}"
+        met = "" if limit is None or value is None else ("yes" if abs(value) < limit else "NO")
+        print(f"| {name} | {shown} | {goal} | {met} |")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "build/bench-results")

@@ -1,0 +1,416 @@
+#!/usr/bin/env bash
+# Drives the real editor window on a virtual X server with pointer and key
+# events only, and checks what a user gets back: pixels on the screen and the
+# files the editor writes.
+#   run_e2e.sh PATH/TO/brevanto
+set -uo pipefail
+
+APP="${1:?usage: run_e2e.sh PATH/TO/brevanto}"
+[[ -x "$APP" ]] || { echo "FAIL: $APP is not an executable" >&2; exit 1; }
+
+# A missing tool is a failure, never a skip: scripts/deps installs them all.
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "FAIL: '$tool' is not installed (see scripts/deps)" >&2; exit 1; }
+done
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/brevanto-e2e.XXXXXX")"
+XVFB_PID=""
+APP_PID=""
+FAILED=0
+
+cleanup() {
+    [[ -n "$APP_PID" ]] && kill "$APP_PID" 2>/dev/null
+    [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    if ((FAILED)); then
+        echo "Kept $WORK (last screen: $WORK/screen.png, editor output: $WORK/app.log)" >&2
+    else
+        rm -rf "$WORK"
+    fi
+}
+trap cleanup EXIT
+
+die() {
+    echo "FAIL: $*" >&2
+    FAILED=1
+    exit 1
+}
+
+# ---- The X server ----
+
+# -displayfd lets the server choose a free display itself.
+mkfifo "$WORK/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset \
+    3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+read -r -t 30 DISPLAY_NUMBER <"$WORK/displayfd" ||
+    die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=":$DISPLAY_NUMBER"
+# The real X window, whatever the caller's environment asks for, and settings
+# of our own so no earlier file dialog history leaks in.
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# ---- Looking at the screen ----
+
+shot() {
+    import -window root "$WORK/screen.png"
+}
+
+# "R G B" of a screen pixel in the last shot.
+pixel() {
+    convert "$WORK/screen.png" -format \
+        "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:
+}
+
+# Polls until the pixel at X Y shows "R G B"; the UI only needs time to repaint.
+LAST_SEEN=""
+wait_pixel() {
+    local x=$1 y=$2 want=$3
+    for _ in $(seq 100); do
+        shot
+        LAST_SEEN="$(pixel "$x" "$y")"
+        [[ "$LAST_SEEN" == "$want" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The visible window whose title matches, other than the main window.
+find_other_window() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$MAIN" | head -n 1
+}
+
+wait_window() {
+    local id
+    for _ in $(seq 100); do
+        id="$(find_other_window "$1")"
+        [[ -n "$id" ]] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_window_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qx "$2" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Typing goes to the focused window: wait until a new dialog has the keyboard.
+wait_focus() {
+    for _ in $(seq 100); do
+        [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_file() {
+    for _ in $(seq 100); do
+        [[ -s "$1" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# "X Y" of a window's top-left corner on the screen.
+window_position() {
+    local X="" Y=""
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y)=[0-9]+$')"
+    echo "$X $Y"
+}
+
+# ---- Acting as the user ----
+
+click() {
+    xdotool mousemove --sync "$1" "$2" click 1
+}
+
+# Clicks X Y N times, as a user tapping a stepper.
+tap() {
+    xdotool mousemove --sync "$1" "$2" click --repeat "$3" --delay 60 1
+}
+
+# Replaces the text of the field at X Y and commits it with Enter.
+enter_value() {
+    click "$1" "$2"
+    xdotool key ctrl+a
+    xdotool type --delay 15 "$3"
+    xdotool key Return
+}
+
+# Window-local positions; the main window sits at 0,0.
+NAME_FIELD=(205 83)
+SLOT_SPIN=(397 83)
+REPEAT_SPIN=(537 83)
+FILE_FIELD=(345 109)
+NEW_BTN=(350 45)
+LOAD_BTN=(430 45)
+SAVE_AS_BTN=(590 45)
+PLAY_PIC=(624 97)
+PICKER_BTN=(192 188)
+SWATCH=(130 245)
+DURATION=(350 161)
+RED=(350 199)
+GREEN=(350 236)
+BLUE=(350 273)
+D3=(407 243)
+D4=(407 280)
+U5=(407 302)
+D5=(407 316)
+ADD_BTN=(299 352)
+INSERT_BTN=(374 352)
+UP_BTN=(584 352)
+TABLE_ROW0=(8 436)
+YELLOW="255 255 0"
+WHITE="255 255 255"
+
+start_app() {
+    "$APP" >"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    MAIN=""
+    for _ in $(seq 150); do
+        MAIN="$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Brevanto$' 2>/dev/null | head -n 1)"
+        [[ -n "$MAIN" ]] && break
+        kill -0 "$APP_PID" 2>/dev/null || die "the editor exited at start: $(cat "$WORK/app.log")"
+        sleep 0.1
+    done
+    [[ -n "$MAIN" ]] || die "no window titled Brevanto appeared"
+    # There is no window manager: put the window where the positions above assume it.
+    xdotool windowmove "$MAIN" 0 0
+    for _ in $(seq 100); do
+        [[ "$(window_position "$MAIN")" == "0 0" ]] && break
+        sleep 0.1
+    done
+    # The colour swatch starts white; the screen around the window is black.
+    wait_pixel "${SWATCH[@]}" "$WHITE" || die "the main window did not show at 0,0 (swatch: $LAST_SEEN)"
+}
+
+stop_app() {
+    kill "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+    APP_PID=""
+}
+
+# Each road runs in its own editor; a failed check ends that road only.
+fail() {
+    echo "FAIL [$ROAD]: $*" >&2
+    FAILED=1
+    return 1
+}
+
+# Runs a file dialog: types a full path into its focused "File name" field.
+file_dialog() {
+    local title=$1 path=$2 dialog
+    dialog="$(wait_window "$title")" || { fail "no '$title' dialog opened"; return 1; }
+    wait_focus "$dialog" || { fail "the '$title' dialog never got the keyboard"; return 1; }
+    xdotool key ctrl+a
+    xdotool type --delay 15 "$path"
+    xdotool key Return
+    wait_window_gone "$title" "$dialog" || { fail "the '$title' dialog stayed open after Enter"; return 1; }
+}
+
+# ---- Road 1: compose, save, new, load, save again ----
+
+road_compose_save_load() {
+    ROAD="compose-save-load"
+    local first="$WORK/out/first.brev" second="$WORK/out/second.brev"
+    mkdir -p "$WORK/out"
+
+    enter_value "${NAME_FIELD[@]}" "Sunrise"
+    enter_value "${SLOT_SPIN[@]}" "5"
+    enter_value "${REPEAT_SPIN[@]}" "3"
+
+    # Step A: typed duration and red, green two below the top, white 200 K lower.
+    enter_value "${DURATION[@]}" "300"
+    enter_value "${RED[@]}" "10"
+    tap "${D3[@]}" 2
+    tap "${D5[@]}" 2
+    wait_pixel "${SWATCH[@]}" "10 253 255" ||
+        { fail "after red 10 and green down twice the swatch shows $LAST_SEEN, not 10 253 255"; return 1; }
+    click "${ADD_BTN[@]}"
+    wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" || { fail "ADD did not show a selected first row"; return 1; }
+
+    # Step B: red typed above the top ends at 255.
+    enter_value "${DURATION[@]}" "1250"
+    enter_value "${RED[@]}" "300"
+    enter_value "${GREEN[@]}" "0"
+    tap "${D4[@]}" 5
+    tap "${U5[@]}" 1
+    wait_pixel "${SWATCH[@]}" "255 0 250" ||
+        { fail "after red 300, green 0, blue down 5 the swatch shows $LAST_SEEN, not 255 0 250"; return 1; }
+    click "${ADD_BTN[@]}"
+    # The new second row is the selected one now.
+    wait_pixel "${TABLE_ROW0[0]}" $((TABLE_ROW0[1] + 22)) "$YELLOW" ||
+        { fail "the second ADD did not select the second row"; return 1; }
+
+    # A copy of B below it, then B moves above A: B, A, B.
+    click "${INSERT_BTN[@]}"
+    click "${UP_BTN[@]}"
+    wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" || { fail "UP did not select the first row"; return 1; }
+
+    # Without a file name Save as refuses with a message, not a dialog.
+    click "${SAVE_AS_BTN[@]}"
+    local box
+    box="$(wait_window '^Brevanto$')" || { fail "Save as without a file name showed no message"; return 1; }
+    if [[ -n "$(find_other_window '^Save As')" ]]; then
+        fail "Save as without a file name opened the save dialog"
+        return 1
+    fi
+    wait_focus "$box" || { fail "the message never got the keyboard"; return 1; }
+    xdotool key Return
+    wait_window_gone '^Brevanto$' "$box" || { fail "Enter did not close the message"; return 1; }
+
+    enter_value "${FILE_FIELD[@]}" "abc"
+    click "${SAVE_AS_BTN[@]}"
+    # No extension typed: the dialog adds ".brev".
+    file_dialog '^Save As' "${first%.brev}" || return 1
+    wait_file "$first" || { fail "Save as wrote no $first"; return 1; }
+
+    local content
+    content="$(cat "$first"; echo x)"
+    content="${content%x}"
+    # Lines end in CR LF, the last one in nothing.
+    if [[ "${content//$'\r\n'/}" == *[$'\r\n']* || "$content" == *$'\r\n' ]]; then
+        fail "lines are not separated by CR LF alone:"
+        od -c "$first" >&2
+        return 1
+    fi
+    local lines=()
+    mapfile -t lines <<<"${content//$'\r\n'/$'\n'}"
+    local step_b='^\$,1250,255,SMOOTH,0,SMOOTH,250,SMOOTH,0,SMOOTH,0,SMOOTH,64,100,[0-9]+\$$'
+    local step_a='^\$,300,10,SMOOTH,253,SMOOTH,255,SMOOTH,0,SMOOTH,0,SMOOTH,63,100,[0-9]+\$$'
+    if ((${#lines[@]} != 4)) || [[ "${lines[0]}" != "#5,Sunrise,3,#" ]] ||
+        ! [[ "${lines[1]}" =~ $step_b && "${lines[2]}" =~ $step_a && "${lines[3]}" =~ $step_b ]]; then
+        fail "want the header #5,Sunrise,3,# and the steps B, A, B; the file holds:"
+        printf '  %s\n' "${lines[@]}" >&2
+        return 1
+    fi
+
+    click "${NEW_BTN[@]}"
+    wait_pixel "${TABLE_ROW0[@]}" "$WHITE" || { fail "New left a row in the table ($LAST_SEEN)"; return 1; }
+    wait_pixel "${SWATCH[@]}" "$WHITE" || { fail "New did not reset the colour to white ($LAST_SEEN)"; return 1; }
+
+    click "${LOAD_BTN[@]}"
+    file_dialog '^Open' "$first" || return 1
+    # Loading selects the first step (B) and shows it.
+    wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" || { fail "Load did not select a first row"; return 1; }
+    wait_pixel "${SWATCH[@]}" "255 0 250" ||
+        { fail "after Load the swatch shows $LAST_SEEN, not the first step's 255 0 250"; return 1; }
+
+    click "${SAVE_AS_BTN[@]}"
+    file_dialog '^Save As' "$second" || return 1
+    wait_file "$second" || { fail "the second Save as wrote no $second"; return 1; }
+    for _ in $(seq 50); do
+        cmp -s "$first" "$second" && break
+        sleep 0.1
+    done
+    if ! cmp -s "$first" "$second"; then
+        fail "saving the loaded effect gave other bytes:"
+        diff <(od -c "$first") <(od -c "$second") >&2
+        return 1
+    fi
+    echo "ok [$ROAD]"
+}
+
+# ---- Road 2: playback shows each step in turn ----
+
+road_play() {
+    ROAD="play"
+    enter_value "${DURATION[@]}" "1000"
+    # Red stays at its default 255.
+    enter_value "${GREEN[@]}" "0"
+    enter_value "${BLUE[@]}" "0"
+    wait_pixel "${SWATCH[@]}" "255 0 0" || { fail "red step: swatch shows $LAST_SEEN"; return 1; }
+    click "${ADD_BTN[@]}"
+    enter_value "${RED[@]}" "0"
+    enter_value "${GREEN[@]}" "255"
+    wait_pixel "${SWATCH[@]}" "0 255 0" || { fail "green step: swatch shows $LAST_SEEN"; return 1; }
+    click "${ADD_BTN[@]}"
+    enter_value "${GREEN[@]}" "0"
+    enter_value "${BLUE[@]}" "255"
+    wait_pixel "${SWATCH[@]}" "0 0 255" || { fail "blue step: swatch shows $LAST_SEEN"; return 1; }
+    click "${ADD_BTN[@]}"
+
+    click "${PLAY_PIC[@]}"
+    # The colours must come in the table's order; blue alone proves nothing,
+    # as the swatch shows it before playing.
+    local expected=("255 0 0" "0 255 0" "0 0 255") next=0 seen=() previous=""
+    for _ in $(seq 150); do
+        shot
+        LAST_SEEN="$(pixel "${SWATCH[@]}")"
+        [[ "$LAST_SEEN" == "$previous" ]] || seen+=("$LAST_SEEN")
+        previous="$LAST_SEEN"
+        [[ "$LAST_SEEN" == "${expected[next]}" ]] && ((next++))
+        ((next == ${#expected[@]})) && break
+        sleep 0.1
+    done
+    if ((next != ${#expected[@]})); then
+        fail "playing showed $(printf '(%s) ' "${seen[@]}")- wanted red, green, blue in turn"
+        return 1
+    fi
+    echo "ok [$ROAD]"
+}
+
+# ---- Road 3: the picker hands a colour to the fields ----
+
+# True for "R G B" far from any grey.
+strong() {
+    local r g b
+    read -r r g b <<<"$1"
+    local hi=$((r > g ? (r > b ? r : b) : (g > b ? g : b)))
+    local lo=$((r < g ? (r < b ? r : b) : (g < b ? g : b)))
+    ((hi - lo >= 100))
+}
+
+road_picker() {
+    ROAD="picker"
+    click "${PICKER_BTN[@]}"
+    local picker
+    picker="$(wait_window '^Picking color')" || { fail "the picker did not open"; return 1; }
+    # It opens centred on the screen.
+    local px py
+    read -r px py < <(window_position "$picker")
+    # A point of the swirl well away from its white middle, over the table's
+    # plain white, so that nothing but the picture shows a strong colour there.
+    local x=$((px + 8 + 200)) y=$((py + 35 + 302))
+    # The picture is there once the point shows the same strong colour twice running.
+    local colour="" previous="none"
+    for _ in $(seq 100); do
+        shot
+        colour="$(pixel "$x" "$y")"
+        strong "$colour" && [[ "$colour" == "$previous" ]] && break
+        previous="$colour"
+        sleep 0.1
+    done
+    if ! strong "$colour" || [[ "$colour" != "$previous" ]]; then
+        fail "the swirl at $x,$y shows no steady strong colour (last $colour)"
+        return 1
+    fi
+    xdotool mousemove --sync "$x" "$y"
+    # The picker's own little swatch follows the pointer.
+    wait_pixel $((px + 209)) $((py + 19)) "$colour" ||
+        { fail "hovering $colour, the picker shows $LAST_SEEN"; return 1; }
+    xdotool click 1
+    click $((px + 394)) $((py + 18))
+    wait_window_gone '^Picking color' "$picker" || { fail "X did not close the picker"; return 1; }
+    wait_pixel "${SWATCH[@]}" "$colour" ||
+        { fail "picked $colour, but the colour swatch shows $LAST_SEEN"; return 1; }
+    echo "ok [$ROAD]"
+}
+
+for road in road_compose_save_load road_play road_picker; do
+    start_app
+    "$road"
+    stop_app
+done
+
+if ((FAILED)); then
+    exit 1
+fi
+echo "all end-to-end checks passed"
