@@ -1,8 +1,10 @@
 // The effect as a document: writer and reader on the window, and the
 // commands New, Load, Save, Save as and Exit with scripted answers.
 
-#include <sys/resource.h>
 #include <csignal>
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +36,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+#if defined(__unix__)
 // While alive, no file may grow beyond a few bytes: writes fail as on a full disk.
 class FileSizeLimit {
 public:
@@ -53,6 +56,7 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int);
 };
+#endif
 
 }  // namespace
 
@@ -187,6 +191,8 @@ TEST_F(DocumentsTest, CancellingTheSaveDialogChangesNothing) {
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+// A file size limit stands in for a full disk where the system has one.
+#if defined(__unix__)
 TEST_F(DocumentsTest, AFailedWriteKeepsTheOldFileAndTheFlags) {
     const QString file = path("sunrise.brev");
     writeFile(file, "the effect that was there");
@@ -204,6 +210,7 @@ TEST_F(DocumentsTest, AFailedWriteKeepsTheOldFileAndTheFlags) {
     EXPECT_EQ(w().StatusLabel->text(), "");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sunrise.brev"});
 }
+#endif
 
 TEST_F(DocumentsTest, ExitAsksOnlyWithChangesANameAndALongFileName) {
     const struct {
@@ -263,6 +270,8 @@ TEST_F(DocumentsTest, ExitAnsweredYesWithAnEmptyTableStillCloses) {
     EXPECT_FALSE(w().isVisible());
 }
 
+// A file size limit stands in for a full disk where the system has one.
+#if defined(__unix__)
 TEST_F(DocumentsTest, AFailedSaveOnExitKeepsTheWindowOpen) {
     const QString file = path("sunrise.brev");
     writeFile(file, "old");
@@ -278,6 +287,7 @@ TEST_F(DocumentsTest, AFailedSaveOnExitKeepsTheWindowOpen) {
     EXPECT_TRUE(w().isVisible());
     EXPECT_EQ(contents(file), "old");
 }
+#endif
 
 TEST_F(DocumentsTest, LoadReadsTheFileSelectsTheFirstRowAndLogsOnlyThat) {
     const QString file = path("sunrise.brev");
