@@ -9,10 +9,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "RGB_F.h"
-#include "bench_main.h"
+#include "bench_support.h"
 #include "model/effect_file.h"
 #include "toolkit/prompts.h"
 #include "toolkit/text_file.h"
@@ -38,25 +37,6 @@ private:
     QString m_path;
 };
 
-model::StepList makeSteps() {
-    model::StepList steps(kSteps);
-    for (int i = 0; i < kSteps; ++i) {
-        const std::string level = std::to_string(i % 256);
-        steps[i].cells = {std::to_string(20 + i % 500),
-                          level,
-                          "SMOOTH",
-                          std::to_string(255 - i % 256),
-                          "EDGE",
-                          level,
-                          "SMOOTH",
-                          std::to_string(2700 + (i % 39) * 100),
-                          "EDGE",
-                          std::to_string(i % 101),
-                          ""};
-    }
-    return steps;
-}
-
 double residentMegabytes() {
 #ifdef __linux__
     std::ifstream status("/proc/self/status");
@@ -74,13 +54,10 @@ struct Editor {
     Editor()
         : prompts(dir.filePath(QStringLiteral("effect.brev"))),
           window(prompts, toolkit::qtTickSources()) {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
-            qFatal("the window was never shown");
-        }
+        showNow(window);
         window.NameOfEffectEdit->setText(QStringLiteral("Long effect"));
         window.FileNameEdit->setText(dir.filePath(QStringLiteral("effect.brev")));
-        window.StringGrid1->replaceRows(makeSteps());
+        window.StringGrid1->replaceRows(makeSteps(kSteps));
         window.SaveToCSVFile(window.StringGrid1, window.FileNameEdit->text());
         QApplication::processEvents();
     }

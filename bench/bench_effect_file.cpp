@@ -3,6 +3,8 @@
 // benchmark warms up first: the first rounds also pay for memory the process touches for
 // the first time, which says nothing about the code.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,6 +88,34 @@ void BM_BuildAndJoinLines(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fileBytes().size()));
 }
 BENCHMARK(BM_BuildAndJoinLines)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+
+// Splitting and parsing in turns within each iteration, so that a slow phase of a
+// shared machine weighs on both alike; the ratio of their medians is the figure.
+void BM_ParseAgainstSplit(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const std::string& bytes = fileBytes();
+    std::vector<double> split;
+    std::vector<double> parse;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::vector<std::string> lines = model::splitLines(bytes);
+        const auto splitDone = Clock::now();
+        model::ParsedEffect parsed = model::ParseEffectLines(lines);
+        const auto parseDone = Clock::now();
+        benchmark::DoNotOptimize(parsed.rows.size());
+        split.push_back(std::chrono::duration<double, std::milli>(splitDone - start).count());
+        parse.push_back(std::chrono::duration<double, std::milli>(parseDone - splitDone).count());
+        state.SetIterationTime(std::chrono::duration<double>(parseDone - start).count());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["split_ms"] = median(split);
+    state.counters["parse_ms"] = median(parse);
+    state.counters["parse_per_split"] = median(parse) / median(split);
+}
+BENCHMARK(BM_ParseAgainstSplit)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include <QElapsedTimer>
-#include <QTest>
 
 #include "RGB_F.h"
-#include "bench_main.h"
+#include "bench_support.h"
 #include "toolkit/prompts.h"
 
 namespace {
@@ -19,10 +18,7 @@ constexpr int kSteps = 200;
 void BM_PlayStrobe(benchmark::State& state) {
     toolkit::QtPrompts prompts;
     TRGB window(prompts, toolkit::qtTickSources());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        qFatal("the window was never shown");
-    }
+    showNow(window);
     model::StepList steps(kSteps);
     long long totalMs = 0;
     for (int i = 0; i < kSteps; ++i) {

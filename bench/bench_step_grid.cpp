@@ -1,34 +1,17 @@
 // The step table with a 100 000-step effect: filling it, selecting its last
 // row (which loads the row into the value fields and logs it), and scrolling.
 
-#include <QTest>
 
 #include "RGB_F.h"
-#include "bench_main.h"
+#include "bench_support.h"
 #include "toolkit/prompts.h"
 
 namespace {
 
 constexpr int kSteps = 100000;
 
-std::vector<model::StepRecord> makeSteps() {
-    std::vector<model::StepRecord> steps(kSteps);
-    for (int i = 0; i < kSteps; ++i) {
-        const std::string level = std::to_string(i % 256);
-        steps[i].cells = {std::to_string(20 + i % 500), level, "SMOOTH", level, "EDGE", level,
-                          "SMOOTH", std::to_string(2700 + (i % 39) * 100), "EDGE",
-                          std::to_string(i % 101), ""};
-    }
-    return steps;
-}
-
 struct ShownWindow {
-    ShownWindow() : window(prompts, toolkit::qtTickSources()) {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
-            qFatal("the window was never shown");
-        }
-    }
+    ShownWindow() : window(prompts, toolkit::qtTickSources()) { showNow(window); }
     toolkit::QtPrompts prompts;
     TRGB window;
 };
@@ -41,7 +24,7 @@ void paintNow(toolkit::StepGrid* grid) {
 // Filling the table with a whole effect and showing it.
 void BM_FillAndShow100k(benchmark::State& state) {
     ShownWindow shown;
-    const std::vector<model::StepRecord> steps = makeSteps();
+    const model::StepList steps = makeSteps(kSteps);
     toolkit::StepGrid* grid = shown.window.StringGrid1;
     for (auto _ : state) {
         grid->replaceRows(steps);
@@ -57,7 +40,7 @@ BENCHMARK(BM_FillAndShow100k)->Unit(benchmark::kMillisecond);
 void BM_SelectLastRow100k(benchmark::State& state) {
     ShownWindow shown;
     toolkit::StepGrid* grid = shown.window.StringGrid1;
-    grid->replaceRows(makeSteps());
+    grid->replaceRows(makeSteps(kSteps));
     paintNow(grid);
     for (auto _ : state) {
         grid->selectRow(kSteps - 1);
@@ -75,7 +58,7 @@ BENCHMARK(BM_SelectLastRow100k)->Unit(benchmark::kMicrosecond);
 void BM_ScrollPage100k(benchmark::State& state) {
     ShownWindow shown;
     toolkit::StepGrid* grid = shown.window.StringGrid1;
-    grid->replaceRows(makeSteps());
+    grid->replaceRows(makeSteps(kSteps));
     int top = 0;
     for (auto _ : state) {
         top = (top + 9) % kSteps;

@@ -3,35 +3,20 @@
 // can notice. The time shown is the command itself; painting follows later in
 // the event loop and is the same for a short and a long table.
 
-#include <QTest>
 
 #include "RGB_F.h"
-#include "bench_main.h"
+#include "bench_support.h"
 #include "toolkit/prompts.h"
 
 namespace {
 
 constexpr int kSteps = 100000;
 
-model::StepList makeSteps() {
-    model::StepList steps(kSteps);
-    for (int i = 0; i < kSteps; ++i) {
-        const std::string level = std::to_string(i % 256);
-        steps[i].cells = {std::to_string(20 + i % 500), level, "SMOOTH", level, "EDGE", level,
-                          "SMOOTH", std::to_string(2700 + (i % 39) * 100), "EDGE",
-                          std::to_string(i % 101), ""};
-    }
-    return steps;
-}
-
 class Editor {
 public:
     Editor() : window(prompts, toolkit::qtTickSources()) {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
-            qFatal("the window was never shown");
-        }
-        window.StringGrid1->replaceRows(makeSteps());
+        showNow(window);
+        window.StringGrid1->replaceRows(makeSteps(kSteps));
         settle();
     }
     void settle() {
@@ -83,32 +68,27 @@ void BM_DeleteAtRow0(benchmark::State& state) {
     }
 }
 
+// UP or DOWN from the middle row, which is selected again before each run.
+template <void (TRGB::*Move)()>
+void BM_Move(benchmark::State& state) {
+    Editor editor;
+    TRGB& w = editor.window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.StringGrid1->selectRow(kSteps / 2);
+        editor.settle();
+        state.ResumeTiming();
+        (w.*Move)();
+    }
+}
+
 void BM_Up(benchmark::State& state) {
-    Editor editor;
-    TRGB& w = editor.window;
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.StringGrid1->selectRow(kSteps / 2);
-        editor.settle();
-        state.ResumeTiming();
-        w.MoveUpBtnClick();
-    }
+    BM_Move<&TRGB::MoveUpBtnClick>(state);
 }
-
 void BM_Down(benchmark::State& state) {
-    Editor editor;
-    TRGB& w = editor.window;
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.StringGrid1->selectRow(kSteps / 2);
-        editor.settle();
-        state.ResumeTiming();
-        w.MoveDownBtnClick();
-    }
+    BM_Move<&TRGB::MoveDownBtnClick>(state);
 }
 
-// The untimed restoring between commands costs far more than the command, so a
-// fixed number of iterations keeps the run short.
 void commandBenchmark(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5)->ReportAggregatesOnly(true);
 }

@@ -34,8 +34,6 @@ def main(folder):
     def counter(key):
         return lambda bench: bench.get(key)
 
-    split = figure("BM_SplitLines")
-    parse = figure("BM_ParseEffectLines")
     rows = [
         ("Fill and show a 100 000-step table", figure("BM_FillAndShow100k"), "ms", "< 100 ms", 100),
         ("Select the last row and the first, scrolled and painted",
@@ -46,9 +44,12 @@ def main(folder):
         rows.append((f"{command} on 100 000 steps, median",
                      figure(f"BM_{command}/iterations:100/repeats:5_median"), "ms", "< 2 ms", 2))
     rows += [
-        ("Split a 6 MB effect file into lines", split, "ms", "(reference)", None),
-        ("Parse its lines into rows", parse, "ms", "< 100 ms", 100),
-        ("Parse time / split time", parse / split if parse and split else None, "x", "< 3 x", 3),
+        ("Split a 6 MB effect file into lines", figure("BM_SplitLines"), "ms", "(reference)",
+         None),
+        ("Parse its lines into rows", figure("BM_ParseEffectLines"), "ms", "< 100 ms", 100),
+        ("Parse time / split time, taken in turns",
+         figure("BM_ParseAgainstSplit/iterations:40/manual_time", counter("parse_per_split")),
+         "x", "< 3 x", 3),
         ("Build and join the lines of 100 000 steps", figure("BM_BuildAndJoinLines"), "ms",
          "< 100 ms", 100),
         ("Load a 100 000-step file and show it", figure("BM_Load100k"), "ms", "< 100 ms", 100),
