@@ -1,11 +1,11 @@
 #include "RGB_F.h"
 
+#include <iterator>
+
 #include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -15,7 +15,6 @@
 
 #include "Artwork.h"
 #include "model/step_record.h"
-#include "model/text_rules.h"
 
 int PickedRed = 0;
 int PickedGreen = 0;
@@ -23,7 +22,6 @@ int PickedBlue = 0;
 
 namespace {
 
-using model::ChannelEffect;
 using toolkit::RadioPair;
 using toolkit::ValueField;
 
@@ -46,14 +44,15 @@ QFont arial(int pixelSize, bool bold = false) {
     return textFont(pixelSize, bold, QStringLiteral("Arial"));
 }
 
-// Places a widget; a label whose font is taller than its box grows around the
-// same middle line, so that its text is not cut off.
+// Puts a widget at its place within its parent.
 template <typename W>
 W* place(W* widget, int x, int y, int width, int height) {
     widget->setGeometry(x, y, width, height);
     return widget;
 }
 
+// A label whose font is taller than its box grows around the same middle line,
+// so that its text is not cut off.
 QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int width, int height,
                   const QFont& font, const QColor& colour = QColor(),
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {

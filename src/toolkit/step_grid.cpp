@@ -125,8 +125,7 @@ void StepGridModel::setHeader(int column, const QString& text) {
 // Hands every cell to the grid's painter; also draws the standard content.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(const StepGrid* grid)
-        : QStyledItemDelegate(const_cast<StepGrid*>(grid)), m_grid(grid) {}
+    explicit CellDelegate(StepGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -268,8 +267,7 @@ void StepGrid::setTopRow(int row) {
 }
 
 int StepGrid::topRow() const {
-    const int row = rowAt(0);
-    return row;
+    return rowAt(0);
 }
 
 int StepGrid::bottomRow() const {
