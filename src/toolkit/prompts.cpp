@@ -49,9 +49,8 @@ void QtPrompts::showMessage(const QString& text) {
 bool QtPrompts::confirm(const QString& caption, const QString& question) {
     QMessageBox box(QMessageBox::Information, caption, question, QMessageBox::Yes | QMessageBox::No,
                     m_parent);
+    // Enter answers Yes; Escape and the title bar's close button answer No.
     box.setDefaultButton(QMessageBox::Yes);
-    // Only Yes or No answers it: Escape and the close button do nothing.
-    box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
     return box.exec() == QMessageBox::Yes;
 }
 
