@@ -20,7 +20,7 @@ void check(bool condition) {
 }
 
 bool isEmptyRow(const model::StepRecord& row) {
-    for (const std::string& cell : row.cells) {
+    for (const model::CellText& cell : row.cells) {
         if (!cell.empty()) {
             return false;
         }
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(first.rows.size() == (lines.empty() ? 0 : lines.size() - 1));
     check(!(first.header && first.invalidHeader));
     for (size_t i = 0; i < first.rows.size(); ++i) {
-        for (const std::string& cell : first.rows[i].cells) {
+        for (const model::CellText& cell : first.rows[i].cells) {
             checkIntegerReading(cell);
         }
     }

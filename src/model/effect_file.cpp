@@ -47,10 +47,11 @@ struct CharClasses {
 };
 constexpr CharClasses kCharClasses;
 
-void appendNumber(std::string& out, int64_t value) {
+template <typename Text>
+void appendNumber(Text& out, int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
+    out.append(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
 }
 
 // As readIntLenient. The usual short all-digit text is read here directly; anything else
@@ -117,7 +118,7 @@ std::string_view bounded(std::string_view field, int32_t top, std::string_view t
     return readField(field) > top ? topText : field;
 }
 
-// The row is a fresh empty one, so its cells are appended to: cheaper than assigning.
+// The row is a fresh empty one, so its cells are set by appending to them.
 void fillRow(const LineFields& fields, StepRecord& row) {
     auto& cells = row.cells;
     const auto set = [&cells](int col, std::string_view text) { cells[col].append(text); };

@@ -1,6 +1,46 @@
 #include "model/step_record.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace model {
+
+// On the heap the cell holds a pointer to its characters and their count.
+char* CellText::heapData() const {
+    char* data;
+    std::memcpy(&data, m_bytes, sizeof data);
+    return data;
+}
+
+size_t CellText::heapSize() const {
+    uint32_t size;
+    std::memcpy(&size, m_bytes + sizeof(char*), sizeof size);
+    return size;
+}
+
+void CellText::initOnHeap(std::string_view text) {
+    // Longer than any sensible cell, yet kept whole up to four gigabytes.
+    const auto size = static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX));
+    char* data = new char[size];
+    std::memcpy(data, text.data(), size);
+    std::memcpy(m_bytes, &data, sizeof data);
+    std::memcpy(m_bytes + sizeof(char*), &size, sizeof size);
+    m_bytes[kTag] = static_cast<char>(kHeap);
+}
+
+void CellText::releaseHeap() noexcept {
+    delete[] heapData();
+    m_bytes[kTag] = 0;
+}
+
+void CellText::appendToText(std::string_view more) {
+    std::string joined(view());
+    joined.append(more);
+    CellText longer(joined);
+    release();
+    take(longer);
+}
 
 std::string columnHeader(int column) {
     static const char* const kHeaders[kVisibleColumns] = {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +28,99 @@ enum Column : int {
 constexpr int kStepColumns = 11;
 constexpr int kVisibleColumns = 10;
 
+// The text of one cell. Most cells hold a few characters ("SMOOTH", "6500"),
+// which stay inside the cell; longer texts go to the heap. A cell takes 16
+// bytes where a std::string takes 32, which halves what a long effect's rows
+// cost to make, keep and free.
+class CellText {
+public:
+    CellText() noexcept { m_bytes[kTag] = 0; }
+    CellText(std::string_view text) { init(text); }    // NOLINT: any text is a cell text
+    CellText(const std::string& text) { init(text); }  // NOLINT
+    CellText(const char* text) { init(text); }         // NOLINT
+    CellText(const CellText& other) { init(other.view()); }
+    CellText(CellText&& other) noexcept { take(other); }
+    CellText& operator=(const CellText& other) {
+        if (this != &other) {
+            CellText copy(other);
+            release();
+            take(copy);
+        }
+        return *this;
+    }
+    CellText& operator=(CellText&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    ~CellText() { release(); }
+
+    std::string_view view() const {
+        return onHeap() ? std::string_view(heapData(), heapSize())
+                        : std::string_view(m_bytes, static_cast<unsigned char>(m_bytes[kTag]));
+    }
+    operator std::string_view() const { return view(); }  // NOLINT: reads as its text
+    std::string str() const { return std::string(view()); }
+    const char* data() const { return view().data(); }
+    size_t size() const { return view().size(); }
+    bool empty() const { return size() == 0; }
+    void append(std::string_view more) {
+        if (empty()) {
+            release();
+            init(more);
+        } else if (!more.empty()) {
+            appendToText(more);
+        }
+    }
+
+    friend bool operator==(const CellText& a, const CellText& b) { return a.view() == b.view(); }
+    friend bool operator!=(const CellText& a, const CellText& b) { return !(a == b); }
+
+private:
+    static constexpr size_t kInline = 15;
+    static constexpr size_t kTag = 15;  // inline length, or kHeap
+    static constexpr unsigned char kHeap = 0xFF;
+
+    void appendToText(std::string_view more);
+    bool onHeap() const { return static_cast<unsigned char>(m_bytes[kTag]) == kHeap; }
+    char* heapData() const;
+    size_t heapSize() const;
+    // The short texts that nearly every cell holds are copied right here.
+    void init(std::string_view text) {
+        if (text.size() <= kInline) {
+            // An empty view may hold no pointer at all, which memcpy must not see.
+            if (!text.empty()) {
+                std::memcpy(m_bytes, text.data(), text.size());
+            }
+            m_bytes[kTag] = static_cast<char>(text.size());
+        } else {
+            initOnHeap(text);
+        }
+    }
+    void initOnHeap(std::string_view text);
+    void take(CellText& other) noexcept {
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        other.m_bytes[kTag] = 0;
+    }
+    void release() noexcept {
+        if (onHeap()) {
+            releaseHeap();
+        }
+    }
+    void releaseHeap() noexcept;
+
+    alignas(8) char m_bytes[16];
+};
+
+inline std::ostream& operator<<(std::ostream& out, const CellText& text) {
+    return out << text.view();
+}
+
 // One row of the step table. Cells keep their text exactly as entered; the last one is hidden.
 struct StepRecord {
-    std::array<std::string, kStepColumns> cells;
+    std::array<CellText, kStepColumns> cells;
 
     bool operator==(const StepRecord& other) const { return cells == other.cells; }
     bool operator!=(const StepRecord& other) const { return !(*this == other); }

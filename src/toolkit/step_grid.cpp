@@ -15,6 +15,14 @@ namespace toolkit {
 using model::kStepColumns;
 using model::StepRecord;
 
+namespace {
+
+QString cellString(const model::CellText& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
 // ---- StepGridModel ----
 
 StepGridModel::StepGridModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -33,7 +41,7 @@ QVariant StepGridModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(m_rows[index.row()].cells[index.column()]);
+            return cellString(m_rows[index.row()].cells[index.column()]);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         default:
@@ -77,7 +85,7 @@ void StepGridModel::setRowCount(int count) {
     }
 }
 
-void StepGridModel::setCell(int column, int row, std::string text) {
+void StepGridModel::setCell(int column, int row, model::CellText text) {
     m_rows[row].cells[column] = std::move(text);
     const QModelIndex at = index(row, column);
     emit dataChanged(at, at, {Qt::DisplayRole});
@@ -223,7 +231,7 @@ QString StepGrid::cell(int column, int row) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kStepColumns) {
         return QString();
     }
-    return QString::fromStdString(m_model->rows()[row].cells[column]);
+    return cellString(m_model->rows()[row].cells[column]);
 }
 
 void StepGrid::requireRow(int row) const {

@@ -28,7 +28,7 @@ public:
 
     const model::StepList& rows() const { return m_rows; }
     void setRowCount(int count);
-    void setCell(int column, int row, std::string text);
+    void setCell(int column, int row, model::CellText text);
     void replaceRows(model::StepList rows);
     void insertRow(int at, model::StepRecord row);
     void removeRow(int at);

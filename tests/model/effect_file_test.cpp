@@ -18,7 +18,7 @@ using model::splitLines;
 using model::StepList;
 using model::StepRecord;
 
-using Cells = std::array<std::string, model::kStepColumns>;
+using Cells = decltype(model::StepRecord::cells);
 using Lines = std::vector<std::string>;
 
 // The cells the reader gives for a step line with no fields at all.

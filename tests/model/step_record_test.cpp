@@ -91,4 +91,34 @@ TEST(StepRecordTest, RecordsCompareCellByCell) {
     EXPECT_FALSE(a != b);
 }
 
+// Cell texts live inside the cell up to 15 characters and on the heap beyond;
+// both must behave as plain strings through copies, moves and appends.
+TEST(CellTextTest, KeepsTextsOfEveryLength) {
+    const std::string lengths[] = {
+        "", "7", "SMOOTH", std::string(15, 'a'), std::string(16, 'b'), std::string(1000, 'c')};
+    for (const std::string& text : lengths) {
+        SCOPED_TRACE(text.size());
+        const model::CellText cell(text);
+        EXPECT_EQ(cell.view(), text);
+        EXPECT_EQ(cell.size(), text.size());
+        EXPECT_EQ(cell.empty(), text.empty());
+
+        model::CellText copy = cell;
+        EXPECT_EQ(copy, cell);
+        model::CellText moved = std::move(copy);
+        EXPECT_EQ(moved.view(), text);
+        EXPECT_TRUE(copy.empty());  // NOLINT: a moved-from cell is empty
+
+        model::CellText assigned("x");
+        assigned = moved;
+        EXPECT_EQ(assigned.view(), text);
+        assigned = model::CellText("short again");
+        EXPECT_EQ(assigned.view(), "short again");
+
+        model::CellText grown(text);
+        grown.append("12345678901");
+        EXPECT_EQ(grown.view(), text + "12345678901");
+    }
+}
+
 }  // namespace
