@@ -103,8 +103,7 @@ TImgForm::TImgForm(TRGB& main, toolkit::Prompts& prompts, QWidget* parent)
     QFont big = ImgCloseBtn->font();
     big.setPixelSize(18);
     ImgCloseBtn->setFont(big);
-    for (QPushButton* button :
-         {static_cast<QPushButton*>(Button1), static_cast<QPushButton*>(ImgCloseBtn)}) {
+    for (toolkit::Button* button : {Button1, ImgCloseBtn}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoDefault(false);
     }

@@ -177,7 +177,14 @@ TRGB::TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget
     FormCreate();
 }
 
-TRGB::~TRGB() = default;
+TRGB::~TRGB() {
+    // A field losing the focus while the window goes away would commit its typed
+    // text into handlers whose window is half destroyed.
+    for (ValueField* field : findChildren<ValueField*>()) {
+        field->setChangeReaction({});
+        field->setKeyReaction({});
+    }
+}
 
 void TRGB::showCentred() {
     const QScreen* screen = QGuiApplication::primaryScreen();
