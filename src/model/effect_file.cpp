@@ -54,22 +54,6 @@ void appendNumber(Text& out, int64_t value) {
     out.append(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
 }
 
-// As readIntLenient. The usual short all-digit text is read here directly; anything else
-// (spaces, signs, hex, too many digits) goes to the general reader.
-int32_t readField(std::string_view field) {
-    if (field.empty() || field.size() > 9) {
-        return readIntLenient(field);
-    }
-    int32_t value = 0;
-    for (const char c : field) {
-        if (c < '0' || c > '9') {
-            return readIntLenient(field);
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // The fields of one line, stored as slices of one reused buffer so that scanning a
 // line allocates nothing once the buffer has grown to the longest line.
 class LineFields {
@@ -115,7 +99,7 @@ private:
 };
 
 std::string_view bounded(std::string_view field, int32_t top, std::string_view topText) {
-    return readField(field) > top ? topText : field;
+    return readIntLenient(field) > top ? topText : field;
 }
 
 // The row is a fresh empty one, so its cells are set by appending to them.
@@ -130,7 +114,7 @@ void fillRow(const LineFields& fields, StepRecord& row) {
     set(ColBlue, bounded(fields[5], kMaxLevel, "255"));
     set(ColBlueEffect, fields[6]);
     // In 64 bits, so that a huge field still ends at the upper bound instead of wrapping.
-    int64_t white = int64_t{readField(fields[11])} * 100;
+    int64_t white = int64_t{readIntLenient(fields[11])} * 100;
     if (white > kMaxWhite) {
         white = kMaxWhite;
     }
@@ -157,10 +141,11 @@ std::string headerLine(const EffectHeader& header) {
 
 std::string stepLine(const StepRecord& row) {
     const auto& cells = row.cells;
-    const int32_t whiteHundreds = readField(cells[ColWhite]) / 100;
-    const int64_t total = int64_t{readField(cells[ColDuration])} + readField(cells[ColRed]) +
-                          readField(cells[ColGreen]) + readField(cells[ColBlue]) + whiteHundreds +
-                          readField(cells[ColWhiteMix]);
+    const int32_t whiteHundreds = readIntLenient(cells[ColWhite]) / 100;
+    const int64_t total = int64_t{readIntLenient(cells[ColDuration])} +
+                          readIntLenient(cells[ColRed]) + readIntLenient(cells[ColGreen]) +
+                          readIntLenient(cells[ColBlue]) + whiteHundreds +
+                          readIntLenient(cells[ColWhiteMix]);
 
     size_t textSize = 0;
     for (int col = ColDuration; col <= ColWhiteMix; ++col) {

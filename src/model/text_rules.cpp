@@ -100,8 +100,4 @@ int32_t readIntStrict(std::string_view text) {
     throw AppError("'" + std::string(text) + "' is not a valid integer value");
 }
 
-int32_t readIntLenient(std::string_view text, int32_t defaultValue) {
-    return tryReadInt(text).value_or(defaultValue);
-}
-
 }  // namespace model

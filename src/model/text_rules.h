@@ -18,6 +18,20 @@ std::optional<int32_t> tryReadInt(std::string_view text);
 int32_t readIntStrict(std::string_view text);
 
 // As tryReadInt, but a refused text gives defaultValue.
-int32_t readIntLenient(std::string_view text, int32_t defaultValue = 0);
+// The usual cell is a few decimal digits: read here at once, inline, since every cell
+// of a long effect file passes through; anything else takes the general reading.
+inline int32_t readIntLenient(std::string_view text, int32_t defaultValue = 0) {
+    if (!text.empty() && text.size() <= 9) {
+        int32_t value = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                return tryReadInt(text).value_or(defaultValue);
+            }
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+    return tryReadInt(text).value_or(defaultValue);
+}
 
 }  // namespace model
