@@ -121,8 +121,7 @@ void TRGB::StrGridInsert(int rn) {
 void TRGB::StrGridDelete(int rn) {
     const int n = StringGrid1->rowCount();
     if (rn < n) {
-        // The first write would go to row rn itself.
-        StringGrid1->requireRow(rn);
+        // A row before the table is refused, as the first write would go to it.
         StringGrid1->removeRow(rn);
     } else {
         StringGrid1->setRowCount(n - 1);
@@ -133,8 +132,8 @@ void TRGB::StrGridDelete(int rn) {
 
 void TRGB::exchangeRows(int rn, int t) {
     // Row rn is written first, then row t: a row outside fails where its first
-    // cell would be written, after what was written before it.
-    StringGrid1->requireRow(rn);
+    // cell would be written, after what was written before it. replaceRow and
+    // swapRows both refuse a row rn outside the table before anything else.
     if (t < 0 || t >= StringGrid1->rowCount()) {
         StringGrid1->replaceRow(rn, model::StepRecord{});
         StringGrid1->requireRow(t);
