@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Artwork.h"
+#include "model/header_fields.h"
 #include "model/step_record.h"
 
 int PickedRed = 0;
@@ -259,11 +260,11 @@ void TRGB::buildHeaderPanel() {
 
     Label2 = makeLabel(Panel2, QStringLiteral("Slot Number:"), 243, 7, 86, 17, caption);
     SlotSpin = place(new QSpinBox(Panel2), 330, 4, 75, 22);
-    SlotSpin->setRange(0, 6);
+    SlotSpin->setRange(model::kMinSlot, model::kMaxSlot);
 
     Label12 = makeLabel(Panel2, QStringLiteral("Repeat:"), 412, 7, 50, 17, caption);
     RepeatSpin = place(new QSpinBox(Panel2), 460, 4, 95, 22);
-    RepeatSpin->setRange(0, 65000);
+    RepeatSpin->setRange(model::kMinRepeat, model::kMaxRepeat);
 
     Label11 = makeLabel(Panel2, QStringLiteral("File Name:"), 36, 32, 69, 17, caption);
     FileNameEdit = place(new QLineEdit(Panel2), 108, 30, 447, 22);

@@ -7,28 +7,16 @@
 
 #include "RGB_F.h"
 #include "model/effect_file.h"
+#include "model/header_fields.h"
 #include "model/text_rules.h"
 #include "toolkit/guard.h"
 #include "toolkit/text_file.h"
 
 namespace {
 
-// A header text read from a file, put into a spin box as typing it would:
-// empty gives 0, a number is kept within the box's range, other text is
-// ignored.
+// A header text read from a file, put into a spin box as typing it would.
 void setSpinText(QSpinBox* spin, const std::string& text) {
-    if (text.empty()) {
-        spin->setValue(0);
-        return;
-    }
-    if (const auto value = model::tryReadInt(text)) {
-        spin->setValue(std::clamp(*value, spin->minimum(), spin->maximum()));
-        return;
-    }
-    // Only digits, yet no 32-bit number: far above any top.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        spin->setValue(spin->maximum());
-    }
+    spin->setValue(model::spinBoxValue(text, spin->minimum(), spin->maximum(), spin->value()));
 }
 
 QString trimmed(const QString& text) {

@@ -6,8 +6,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "model/app_error.h"
 #include "model/effect_file.h"
-#include "toolkit/guard.h"
 
 namespace toolkit {
 
@@ -26,9 +26,12 @@ bool startsWith(const QByteArray& bytes, std::initializer_list<unsigned char> ma
     return true;
 }
 
-QString fileError(const char* what, const QString& path, const QString& reason) {
-    return QStringLiteral("%1 \"%2\". %3")
-        .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+// Qt Core only, so that the command-line companion can share it: errors are
+// thrown as the model's error type directly.
+[[noreturn]] void fileError(const char* what, const QString& path, const QString& reason) {
+    throw model::AppError(QStringLiteral("%1 \"%2\". %3")
+                              .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason)
+                              .toStdString());
 }
 
 }  // namespace
@@ -56,22 +59,26 @@ QByteArray encodeText(const std::string& text) {
     return encoder(QString::fromStdString(text));
 }
 
-std::vector<std::string> readTextLines(const QString& path) {
+std::string readText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        raiseError(fileError("Cannot open file", path, file.errorString()));
+        fileError("Cannot open file", path, file.errorString());
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        raiseError(fileError("Cannot open file", path, file.errorString()));
+        fileError("Cannot open file", path, file.errorString());
     }
-    return model::splitLines(decodeText(bytes));
+    return decodeText(bytes);
+}
+
+std::vector<std::string> readTextLines(const QString& path) {
+    return model::splitLines(readText(path));
 }
 
 void writeTextLines(const QString& path, const std::vector<std::string>& lines) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        raiseError(fileError("Cannot create file", path, file.errorString()));
+        fileError("Cannot create file", path, file.errorString());
     }
     const QByteArray bytes = encodeText(model::joinLines(lines));
     // The buffered write only fails when flushed, and commit() does not look at
@@ -80,7 +87,7 @@ void writeTextLines(const QString& path, const std::vector<std::string>& lines) 
     if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        raiseError(fileError("Cannot create file", path, reason));
+        fileError("Cannot create file", path, reason);
     }
 }
 

@@ -8,7 +8,8 @@
 
 namespace toolkit {
 
-// Text files as lists of lines, each line held as UTF-8.
+// Text files as lists of lines, each line held as UTF-8. Qt Core only: the
+// editor and the command-line companion read and write effect files alike.
 //
 // Reading honours a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark and decodes
 // anything else in the system's code page; lines end at CR LF, CR or LF.
@@ -20,7 +21,10 @@ std::string decodeText(const QByteArray& bytes);
 // The bytes of a file for the text (UTF-8): the system's code page, no mark.
 QByteArray encodeText(const std::string& text);
 
-// Raises "Cannot open file ..." with the path and the system's reason.
+// The decoded text of a file, as UTF-8. Raises "Cannot open file ..." with the
+// path and the system's reason.
+std::string readText(const QString& path);
+// The lines of a file's text; raises as readText().
 std::vector<std::string> readTextLines(const QString& path);
 
 // Writes through a temporary file that replaces the old one only once it is

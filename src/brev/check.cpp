@@ -1,0 +1,476 @@
+// brev check: everything the editor's reader does silently with a file, or that
+// will bite later, one finding a line.
+
+#include <ostream>
+
+#include "brev/brev.h"
+#include "brev/json_text.h"
+#include "model/header_fields.h"
+#include "model/playback.h"
+#include "model/playback_run.h"
+#include "model/text_rules.h"
+
+namespace brev {
+
+namespace {
+
+const char kCheckUsage[] =
+    "Usage: brev check FILE...\n"
+    "Reports, one line each on standard error, as FILE:LINE: message, everything the\n"
+    "editor's reader does silently with each FILE or that will bite later: a first line\n"
+    "that is no header, lines that are no step lines and blank lines (empty rows),\n"
+    "values brought to a bound, characters the reader drops, fields past the fifteenth,\n"
+    "totals that differ from the computed ones, colour levels without digits (showing\n"
+    "the step fails), empty durations and durations of 0 (playback holds), texts the\n"
+    "value fields show otherwise, and a header without the comma before its closing\n"
+    "\"#\" (the repeat count is lost).\n"
+    "\n"
+    "Exit status: 0 when no file has a finding, 1 otherwise, 2 when a file cannot be\n"
+    "read (the others are still checked).\n";
+
+constexpr size_t kLineFields = 15;
+constexpr size_t kStepCommas = 13;  // fourteen fields as written, the total last
+
+bool isKept(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string keptText(std::string_view raw) {
+    std::string kept;
+    for (const char c : raw) {
+        if (isKept(c)) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out;
+    appendJsonString(out, text);
+    return out;
+}
+
+bool isBlank(std::string_view line) {
+    return model::trim(line).empty();
+}
+
+// The texts between the commas of a scanned part of a line, untouched.
+void splitRaw(std::string_view region, std::vector<std::string_view>& pieces) {
+    pieces.clear();
+    size_t start = 0;
+    for (size_t i = 0; i < region.size(); ++i) {
+        if (region[i] == ',') {
+            pieces.push_back(region.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    pieces.push_back(region.substr(start));
+}
+
+bool allKeptOrComma(std::string_view region) {
+    for (const char c : region) {
+        if (c != ',' && !isKept(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class FileChecker {
+public:
+    FileChecker(const std::string& name, const EffectFile& file, std::string& out)
+        : m_name(name), m_file(file), m_out(out) {}
+
+    // Gives the number of findings.
+    size_t run() {
+        const auto& lines = m_file.lines;
+        if (lines.empty()) {
+            finding(0, "empty file: no header and no steps");
+        }
+        checkNul();
+        model::PlaybackWalk walk;
+        bool held = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i == 0) {
+                checkHeader(lines[0]);
+                if (lines.size() == 1 && !isBlank(lines[0])) {
+                    finding(0, "the effect has no steps");
+                }
+                continue;
+            }
+            const model::StepRecord& row = m_file.parsed.rows[i - 1];
+            const model::PlaybackWalk::Step step = walk.play(row);
+            checkStep(i, row, step, walk.preview(), held);
+            if (step.interval <= 0) {
+                held = true;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    void finding(size_t lineIndex, const std::string& message) {
+        m_out += m_name;
+        m_out += ':';
+        m_out += std::to_string(lineIndex + 1);
+        m_out += ": ";
+        m_out += message;
+        m_out += '\n';
+        ++m_count;
+    }
+
+    void checkNul() {
+        const size_t nul = m_file.text.find('\0');
+        if (nul == std::string::npos) {
+            return;
+        }
+        const std::string_view before(m_file.text.data(), nul);
+        size_t index = model::splitLines(before).size();
+        if (!before.empty() && before.back() != '\r' && before.back() != '\n') {
+            --index;
+        }
+        finding(index, "NUL character: the reader stops here and ignores the rest of the file");
+    }
+
+    // The drop of characters in one field, said with what the field is read as.
+    void droppedCharacters(size_t line, const char* field, std::string_view raw) {
+        const std::string kept = keptText(raw);
+        if (kept.size() != raw.size()) {
+            finding(line, std::string(field) + " " + quoted(raw) + " is read as " + quoted(kept) +
+                              " (the reader keeps only ASCII letters and digits)");
+        }
+    }
+
+    void spinText(const char* field, std::string_view text, int32_t most) {
+        const int32_t value = model::spinBoxValue(text, 0, most, -1);
+        if (text.empty()) {
+            finding(0, std::string("empty ") + field + ": the " + field + " field shows 0");
+        } else if (value < 0) {
+            finding(0, std::string(field) + " " + quoted(text) + " is no number: the " + field +
+                           " field keeps its previous value (0 in a freshly started editor)");
+        } else if (!model::tryReadInt(text) || *model::tryReadInt(text) > most) {
+            finding(0, std::string(field) + " " + std::string(text) + " is above " +
+                           std::to_string(most) + ": the " + field + " field shows " +
+                           std::to_string(most));
+        } else if (std::to_string(value) != text) {
+            finding(0, std::string(field) + " " + quoted(text) + " shows as " +
+                           std::to_string(value) + " in the " + field + " field");
+        }
+    }
+
+    void checkHeader(const std::string& line) {
+        if (isBlank(line)) {
+            finding(0,
+                    "blank first line: no header is read; the slot, name and repeat fields "
+                    "keep their texts");
+            return;
+        }
+        if (!m_file.parsed.header) {
+            const bool step =
+                line.size() >= 3 && line[0] == '$' && line[1] == ',' && line.back() == '$';
+            finding(0, std::string("not a header line (one that begins and ends with \"#\"): the "
+                                   "slot, name and repeat fields keep their texts") +
+                           (step ? "; the step on this line is lost" : ""));
+            return;
+        }
+        const std::string_view text(line);
+        const std::string_view region =
+            text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view();
+        splitRaw(region, m_pieces);
+        const size_t commas = m_pieces.size() - 1;
+        static const char* const kLost[] = {
+            "the slot, the name and the repeat count are lost: the name field is emptied and "
+            "both boxes show 0",
+            "the name and the repeat count are lost: the name field is emptied and the repeat "
+            "field shows 0",
+            "the repeat count is lost: the repeat field shows 0"};
+        if (commas < 3) {
+            finding(0, std::string("header without the comma before its closing \"#\": ") +
+                           kLost[commas]);
+        } else if (commas > 3) {
+            finding(0, "the header has " + std::to_string(std::min(commas, kLineFields)) +
+                           " fields where 3 are read (a comma in the name?): the name reads as " +
+                           quoted(m_file.parsed.header->name) + " and the repeat count as " +
+                           quoted(m_file.parsed.header->repeat));
+        } else if (!m_pieces[3].empty()) {
+            finding(0, "text " + quoted(m_pieces[3]) +
+                           " between the last comma and the closing \"#\" is ignored");
+        }
+        static const char* const kNames[] = {"slot", "name", "repeat"};
+        for (size_t f = 0; f < 3 && f < commas; ++f) {
+            droppedCharacters(0, kNames[f], m_pieces[f]);
+        }
+        const model::EffectHeader& header = *m_file.parsed.header;
+        if (commas >= 1) {
+            spinText("slot", header.slot, model::kMaxSlot);
+        }
+        if (commas >= 3) {
+            spinText("repeat", header.repeat, model::kMaxRepeat);
+        }
+        if (header.name.size() > model::kLineEditLimit) {
+            finding(0, "the name has " + std::to_string(header.name.size()) +
+                           " characters: the name field keeps the first " +
+                           std::to_string(model::kLineEditLimit));
+        }
+    }
+
+    void checkStep(size_t i, const model::StepRecord& row, const model::PlaybackWalk::Step& step,
+                   const model::FieldPreview& preview, bool heldBefore) {
+        const std::string& line = m_file.lines[i];
+        if (isBlank(line)) {
+            finding(i, "blank line: gives an empty row");
+            return;
+        }
+        const std::string_view text(line);
+        if (!(text.size() >= 3 && text[0] == '$' && text[1] == ',' && text.back() == '$')) {
+            const std::string trimmed = model::trim(text);
+            const bool trailing = trimmed.size() >= 3 && trimmed[0] == '$' && trimmed[1] == ',' &&
+                                  trimmed.back() == '$';
+            finding(i, std::string("not a step line (one that begins with \"$,\" and ends with "
+                                   "\"$\"): gives an empty row") +
+                           (trailing ? " (blanks or control characters around the markers)" : ""));
+            return;
+        }
+        const std::string_view region = text.substr(2, text.size() - 3);
+        splitRaw(region, m_pieces);
+        const size_t commas = m_pieces.size() - 1;
+        if (commas < kStepCommas) {
+            finding(i, "only " + std::to_string(commas + 1) + (commas == 0 ? " field" : " fields") +
+                           " where 14 are written: the missing ones read as empty");
+        } else if (commas > kStepCommas) {
+            std::string message = std::to_string(commas + 1) +
+                                  " fields where 14 are written: a comma in a cell shifts every "
+                                  "later field";
+            if (commas >= kLineFields) {
+                const size_t past = commas + 1 - kLineFields;
+                message += ", and the " + std::to_string(past) + " past the fifteenth " +
+                           (past == 1 ? "is" : "are") + " ignored";
+            }
+            finding(i, message);
+        }
+
+        static const char* const kFieldNames[kLineFields] = {
+            "duration", "red",         "red effect", "green",        "green effect",
+            "blue",     "blue effect", nullptr,      "white effect", nullptr,
+            nullptr,    "white",       "mix",        nullptr,        nullptr};
+        const size_t stored = std::min(commas, kLineFields);
+        if (!allKeptOrComma(region)) {
+            for (size_t f = 0; f < stored; ++f) {
+                if (kFieldNames[f]) {
+                    droppedCharacters(i, kFieldNames[f], m_pieces[f]);
+                }
+            }
+        }
+
+        checkBounds(i, stored);
+        if (commas == kStepCommas) {
+            checkTotal(i, row, m_pieces[kStepCommas]);
+        }
+        checkDuration(i, row, step, heldBefore);
+        if (step.copy == model::RowCopy::Skipped) {
+            return;
+        }
+        checkLevels(i, row, step, preview);
+        checkEffects(i, row);
+        const std::string_view mix = row.cells[model::ColWhiteMix];
+        const std::string shown = model::valueFieldText(mix, model::kShareFieldLimit);
+        if (shown.empty()) {
+            finding(i, "mix " + quoted(mix) +
+                           " has no digits: the white share field is left "
+                           "empty");
+        } else if (shown != mix) {
+            finding(i, "mix " + quoted(mix) + " shows as " + shown + " in the white share field");
+        }
+    }
+
+    void checkBounds(size_t i, size_t stored) {
+        static const struct {
+            size_t field;
+            const char* name;
+        } kLevels[] = {{1, "red"}, {3, "green"}, {5, "blue"}};
+        const auto kept = [&](size_t f) {
+            return f < stored ? keptText(m_pieces[f]) : std::string();
+        };
+        for (const auto& level : kLevels) {
+            const std::string value = kept(level.field);
+            if (model::readIntLenient(value) > 255) {
+                finding(i, std::string(level.name) + " " + value + " is above 255: read as 255");
+            }
+        }
+        const std::string white = kept(11);
+        const auto hundreds = model::tryReadInt(white);
+        if (!hundreds) {
+            if (stored > 11) {
+                finding(i,
+                        "white field " + quoted(white) + " is no number: white is read as 2700 K");
+            }
+        } else {
+            const int64_t kelvin = int64_t{*hundreds} * 100;
+            if (kelvin > 6500) {
+                finding(i, "white " + white + " (" + std::to_string(kelvin) +
+                               " K) is above 6500 K: read as 6500 K");
+            } else if (kelvin < 2700) {
+                finding(i, "white " + white + " (" + std::to_string(kelvin) +
+                               " K) is below 2700 K: read as 2700 K");
+            }
+        }
+        const std::string mix = kept(12);
+        if (model::readIntLenient(mix) > 100) {
+            finding(i, "mix " + mix + " is above 100: read as 100");
+        }
+    }
+
+    void checkTotal(size_t i, const model::StepRecord& row, std::string_view total) {
+        const auto& c = row.cells;
+        const auto read = [](const model::CellText& cell) {
+            return int64_t{model::readIntLenient(cell)};
+        };
+        const int64_t computed = read(c[model::ColDuration]) + read(c[model::ColRed]) +
+                                 read(c[model::ColGreen]) + read(c[model::ColBlue]) +
+                                 read(c[model::ColWhite]) / 100 + read(c[model::ColWhiteMix]);
+        const std::string expected = std::to_string(computed);
+        if (total != expected) {
+            finding(i, "total " + quoted(total) + " differs from the computed " + expected +
+                           " (the reader ignores it; saving writes " + expected + ")");
+        }
+    }
+
+    void checkDuration(size_t i, const model::StepRecord& row,
+                       const model::PlaybackWalk::Step& step, bool heldBefore) {
+        const std::string_view duration = row.cells[model::ColDuration];
+        if (step.copy == model::RowCopy::Skipped) {
+            finding(i,
+                    "no duration: this step is never shown in the value fields; playback "
+                    "shows the previous step for 1000 ms");
+            return;
+        }
+        const auto value = model::tryReadInt(duration);
+        if (!value) {
+            finding(i, "duration " + quoted(duration) +
+                           " is no number: playback shows this step for 1000 ms");
+        } else if (*value == 0) {
+            if (step.interval <= 0 && !heldBefore) {
+                finding(i,
+                        "duration 0: playback holds at this step until Stop; the later steps "
+                        "are never shown");
+            } else if (step.interval <= 0) {
+                finding(i, "duration 0: playback would hold at this step");
+            } else {
+                finding(i,
+                        "duration 0 would hold playback, but showing this step fails, so the "
+                        "previous duration goes on");
+            }
+        }
+        const std::string shown = model::valueFieldText(duration, model::kDurationFieldLimit);
+        if (shown != duration) {
+            finding(i, "duration " + quoted(duration) + " shows as " + quoted(shown) +
+                           " in the duration field");
+        }
+    }
+
+    void checkLevels(size_t i, const model::StepRecord& row, const model::PlaybackWalk::Step& step,
+                     const model::FieldPreview& preview) {
+        static const struct {
+            int column;
+            const char* name;
+        } kLevels[] = {
+            {model::ColRed, "red"}, {model::ColGreen, "green"}, {model::ColBlue, "blue"}};
+        const model::ValueFieldTexts& fields = preview.fields();
+        const std::string* texts[] = {&fields.red, &fields.green, &fields.blue};
+        if (step.copy == model::RowCopy::Failed) {
+            for (int k = 0; k < 3; ++k) {
+                if (!texts[k]->empty()) {
+                    continue;
+                }
+                const std::string_view cell = row.cells[kLevels[k].column];
+                const std::string cause =
+                    kLevels[k].column <= preview.failedColumn()
+                        ? std::string(kLevels[k].name) + " " + quoted(cell) + " has no digits"
+                        : std::string("the ") + kLevels[k].name +
+                              " field is still empty from an earlier step";
+                finding(i, cause + ": showing this step stops with the error " +
+                               quoted(preview.error()) +
+                               "; the swatches keep showing the previous step");
+                break;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int column = kLevels[k].column;
+            const std::string_view cell = row.cells[column];
+            const std::string shown = model::valueFieldText(cell, model::kLevelFieldLimit);
+            const bool reached =
+                step.copy != model::RowCopy::Failed || column <= preview.failedColumn();
+            if (shown.empty()) {
+                if (step.copy != model::RowCopy::Failed) {
+                    finding(i, std::string(kLevels[k].name) + " " + quoted(cell) +
+                                   " has no digits: the " + kLevels[k].name +
+                                   " field is left empty and the colour swatch is not repainted");
+                }
+            } else if (shown != cell && reached) {
+                finding(i, std::string(kLevels[k].name) + " " + quoted(cell) + " shows as " +
+                               shown + " in the " + kLevels[k].name + " field and the swatch");
+            }
+        }
+    }
+
+    void checkEffects(size_t i, const model::StepRecord& row) {
+        static const struct {
+            int column;
+            const char* name;
+        } kEffects[] = {{model::ColRedEffect, "red"},
+                        {model::ColGreenEffect, "green"},
+                        {model::ColBlueEffect, "blue"},
+                        {model::ColWhiteEffect, "white"}};
+        for (const auto& effect : kEffects) {
+            const std::string_view cell = row.cells[effect.column];
+            if (!model::readChannelEffect(cell)) {
+                finding(i, std::string(effect.name) + " effect " + quoted(cell) +
+                               " is neither SMOOTH nor EDGE: the " + effect.name +
+                               " channel keeps its transition kind");
+            }
+        }
+    }
+
+    const std::string& m_name;
+    const EffectFile& m_file;
+    std::string& m_out;
+    std::vector<std::string_view> m_pieces;
+    size_t m_count = 0;
+};
+
+}  // namespace
+
+int runCheck(const std::vector<std::string>& args, Streams io) {
+    const auto parsed = parseArgs(args, {}, io, "check");
+    if (!parsed) {
+        return kUsage;
+    }
+    if (parsed->help) {
+        io.out << kCheckUsage;
+        return kOk;
+    }
+    if (parsed->operands.empty()) {
+        return usageError(io, "check", "needs at least one FILE");
+    }
+    bool unreadable = false;
+    bool found = false;
+    std::string report;
+    for (const std::string& name : parsed->operands) {
+        const auto file = readEffectFile(name, io, "check");
+        if (!file) {
+            unreadable = true;
+            continue;
+        }
+        report.clear();
+        found |= FileChecker(name, *file, report).run() > 0;
+        io.err.write(report.data(), static_cast<std::streamsize>(report.size()));
+        io.err.flush();
+    }
+    if (unreadable) {
+        return kUsage;
+    }
+    return found ? kProblems : kOk;
+}
+
+}  // namespace brev

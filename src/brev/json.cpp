@@ -1,0 +1,70 @@
+// brev json: the effect as JSON, with the texts as Load leaves them in the
+// header fields and the table.
+
+#include <ostream>
+
+#include "brev/brev.h"
+#include "brev/json_text.h"
+
+namespace brev {
+
+namespace {
+
+const char kJsonUsage[] =
+    "Usage: brev json FILE\n"
+    "Prints the effect in FILE (\"-\" for standard input) as JSON on standard output:\n"
+    "  {\"header\": true, \"name\": \"...\", \"slot\": \"...\", \"repeat\": \"...\",\n"
+    "   \"rows\": [[10 cell texts], ...]}\n"
+    "with the texts a freshly started editor shows after loading the file: the header\n"
+    "fields' texts and each row's ten visible cells. 'brev write' turns it back into the\n"
+    "very file the editor's Save writes.\n";
+
+}  // namespace
+
+int runJson(const std::vector<std::string>& args, Streams io) {
+    const auto parsed = parseArgs(args, {}, io, "json");
+    if (!parsed) {
+        return kUsage;
+    }
+    if (parsed->help) {
+        io.out << kJsonUsage;
+        return kOk;
+    }
+    if (parsed->operands.size() != 1) {
+        return usageError(io, "json", "needs exactly one FILE");
+    }
+    const auto file = readEffectFile(parsed->operands.front(), io, "json");
+    if (!file) {
+        return kUsage;
+    }
+    const HeaderFields header = headerFields(file->parsed);
+    const model::StepList& rows = file->parsed.rows;
+
+    std::string out;
+    // Cells are short: about a dozen bytes each with quotes and separator.
+    out.reserve(128 + header.name.size() + rows.size() * 130);
+    out += "{\"header\": ";
+    out += header.header ? "true" : "false";
+    out += ", \"name\": ";
+    appendJsonString(out, header.name);
+    out += ", \"slot\": ";
+    appendJsonString(out, header.slot);
+    out += ", \"repeat\": ";
+    appendJsonString(out, header.repeat);
+    out += ", \"rows\": [";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        out += i == 0 ? "\n  [" : ",\n  [";
+        for (int c = 0; c < model::kVisibleColumns; ++c) {
+            if (c > 0) {
+                out += ", ";
+            }
+            appendJsonString(out, rows[i].cells[c]);
+        }
+        out += ']';
+    }
+    out += rows.empty() ? "]}\n" : "\n]}\n";
+    io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
+    return kOk;
+}
+
+}  // namespace brev

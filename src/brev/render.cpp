@@ -1,0 +1,151 @@
+// brev render: a timeline picture of what playback shows on the two swatches.
+
+#include <ostream>
+
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+
+#include "brev/brev.h"
+#include "model/playback_run.h"
+
+namespace brev {
+
+namespace {
+
+const char kRenderUsage[] =
+    "Usage: brev render FILE -o OUT.png [--width W] [--height H]\n"
+    "Draws what playback of FILE shows, as the editor plays it after loading the file:\n"
+    "time runs from left to right over the whole playback, the upper half shows the\n"
+    "colour swatch and the lower half the white swatch during each step. A step that\n"
+    "is not copied into the value fields (no duration), or whose copy fails, shows\n"
+    "what the swatches still show, white at the start. A step whose duration of 0\n"
+    "holds playback takes the right half of the picture, the steps before it the left.\n"
+    "\n"
+    "  -o, --output OUT.png   the picture to write (PNG)\n"
+    "  --width W              its width in pixels, 1 to 8192 (1000)\n"
+    "  --height H             its height in pixels, 2 to 8192 (100)\n"
+    "\n"
+    "Exit status: 0 when written, 1 for an effect with no steps (no picture),\n"
+    "2 for a usage error or a file that cannot be read.\n";
+
+constexpr int kMaxSide = 8192;
+
+std::optional<int> side(const std::string& text, int least) {
+    if (text.empty() || text.size() > 5) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < least || value > kMaxSide) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// floor(width * time / total) without overflow for any 64-bit time.
+int column(int width, int64_t time, int64_t total) {
+    if (time >= total) {
+        return width;
+    }
+#if defined(__SIZEOF_INT128__)
+    return static_cast<int>(static_cast<__int128>(width) * time / total);
+#else
+    return static_cast<int>(static_cast<long double>(width) * time / total);
+#endif
+}
+
+void fillColumns(QImage& image, int from, int to, model::Argb colour, model::Argb white) {
+    const int split = (image.height() + 1) / 2;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const QRgb fill = y < split ? colour : white;
+        for (int x = from; x < to; ++x) {
+            line[x] = fill;
+        }
+    }
+}
+
+}  // namespace
+
+int runRender(const std::vector<std::string>& args, Streams io) {
+    const auto parsed =
+        parseArgs(args, {{"-o", "--output"}, {"--width"}, {"--height"}}, io, "render");
+    if (!parsed) {
+        return kUsage;
+    }
+    if (parsed->help) {
+        io.out << kRenderUsage;
+        return kOk;
+    }
+    if (parsed->operands.size() != 1) {
+        return usageError(io, "render", "needs exactly one FILE");
+    }
+    const auto output = optionValue(*parsed, {"-o"});
+    if (!output || output->empty()) {
+        return usageError(io, "render", "needs the picture to write: -o OUT.png");
+    }
+    int width = 1000;
+    int height = 100;
+    if (const auto text = optionValue(*parsed, {"--width"})) {
+        const auto value = side(*text, 1);
+        if (!value) {
+            return usageError(io, "render", "--width takes a whole number from 1 to 8192");
+        }
+        width = *value;
+    }
+    if (const auto text = optionValue(*parsed, {"--height"})) {
+        const auto value = side(*text, 2);
+        if (!value) {
+            return usageError(io, "render", "--height takes a whole number from 2 to 8192");
+        }
+        height = *value;
+    }
+
+    const auto file = readEffectFile(parsed->operands.front(), io, "render");
+    if (!file) {
+        return kUsage;
+    }
+    const model::StepList& rows = file->parsed.rows;
+    if (rows.empty()) {
+        io.err << "brev render: " << parsed->operands.front()
+               << ": the effect has no steps; no picture written\n";
+        return kProblems;
+    }
+
+    // First the length of the run, then the steps at their places on it.
+    const PlaybackSummary playback = summarisePlayback(rows);
+    const size_t played = playback.heldAt ? *playback.heldAt + 1 : rows.size();
+    // A hold lasts for ever: it is drawn as long as all the steps before it.
+    const int64_t total = playback.heldAt ? 2 * playback.totalMs : playback.totalMs;
+
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
+        io.err << "brev render: not enough memory for a " << width << " x " << height
+               << " picture\n";
+        return kProblems;
+    }
+    model::PlaybackWalk walk;
+    for (size_t i = 0; i < played; ++i) {
+        const model::PlaybackWalk::Step step = walk.play(rows[i]);
+        const bool held = playback.heldAt && i == *playback.heldAt;
+        const int from = total > 0 ? column(width, step.start, total) : 0;
+        const int to = held ? width : column(width, step.start + step.interval, total);
+        fillColumns(image, from, to, step.colour, step.white);
+    }
+
+    QSaveFile out(QFile::decodeName(output->c_str()));
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
+        io.err << "brev render: cannot write \"" << *output
+               << "\": " << out.errorString().toStdString() << "\n";
+        return kProblems;
+    }
+    return kOk;
+}
+
+}  // namespace brev
