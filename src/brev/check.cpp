@@ -273,13 +273,14 @@ private:
         }
         checkLevels(i, row, step, preview);
         checkEffects(i, row);
+        if (step.copy != model::RowCopy::Copied) {
+            return;  // the copy stopped before the shares
+        }
+        // The two shares settle on each other after the copy: "050" ends as "50", a
+        // share with no digits as "0".
         const std::string_view mix = row.cells[model::ColWhiteMix];
-        const std::string shown = model::valueFieldText(mix, model::kShareFieldLimit);
-        if (shown.empty()) {
-            finding(i, "mix " + quoted(mix) +
-                           " has no digits: the white share field is left "
-                           "empty");
-        } else if (shown != mix) {
+        const std::string& shown = preview.fields().whiteShare;
+        if (shown != mix) {
             finding(i, "mix " + quoted(mix) + " shows as " + shown + " in the white share field");
         }
     }
