@@ -67,6 +67,9 @@ inline std::vector<FixtureFile> fixtureFiles() {
          "$,abc,7,SMOOTH,8,SMOOTH,9,SMOOTH,0,SMOOTH,0,SMOOTH,50,5,79$\n"
          "$,x0,10,SMOOTH,11,SMOOTH,12,SMOOTH,0,SMOOTH,0,SMOOTH,60,5,98$\n"
          "$,300,13,SMOOTH,14,SMOOTH,15,SMOOTH,0,SMOOTH,0,SMOOTH,65,5,412$"},
+        // Letters hide the number from the reader's bound but not from the field's filter.
+        {"ShareDigitsAboveTheTop",
+         "#1,Share,2,#\n$,100,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,30,a999,136$"},
         {"FieldsPastTheFifteenth",
          "#1,Many,2,#\n$,100,1,SM,OOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,30,5,1,2,3$"},
         {"Utf8MarkAndNonAscii",
