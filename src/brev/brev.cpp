@@ -110,9 +110,9 @@ std::optional<std::string> optionValue(const ParsedArgs& parsed,
     return found;
 }
 
-std::optional<EffectFile> readEffectFile(const std::string& path, Streams io,
-                                         const std::string& command) {
-    EffectFile file;
+std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
+                                           const std::string& command) {
+    auto file = std::make_unique<EffectFile>();
     try {
         if (path == "-") {
             const std::string bytes((std::istreambuf_iterator<char>(io.in)),
@@ -120,21 +120,24 @@ std::optional<EffectFile> readEffectFile(const std::string& path, Streams io,
             if (io.in.bad()) {
                 throw model::AppError("Cannot read standard input.");
             }
-            file.text = toolkit::decodeText(
+            file->text = toolkit::decodeText(
                 QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
         } else {
-            file.text = toolkit::readText(QFile::decodeName(path.c_str()));
+            file->text = toolkit::readText(QFile::decodeName(path.c_str()));
         }
     } catch (const std::exception& e) {
         io.err << "brev " << command << ": " << e.what() << "\n";
-        return std::nullopt;
+        return nullptr;
     }
-    file.lines = model::splitLines(file.text);
-    file.parsed = model::ParseEffectLines(file.lines);
+    file->lines = model::splitLineViews(file->text);
+    if (!file->lines.empty()) {
+        file->head = model::ParseEffectLineViews({file->lines.front()});
+    }
     return file;
 }
 
-HeaderFields headerFields(const model::ParsedEffect& parsed) {
+HeaderFields headerFields(const EffectFile& file) {
+    const model::ParsedEffect& parsed = file.head;
     // A freshly started editor: empty name, both boxes at 0.
     HeaderFields fields{false, "", "0", "0"};
     if (parsed.header) {
@@ -148,15 +151,16 @@ HeaderFields headerFields(const model::ParsedEffect& parsed) {
     return fields;
 }
 
-PlaybackSummary summarisePlayback(const model::StepList& rows) {
+PlaybackSummary summarisePlayback(const EffectFile& file) {
     PlaybackSummary summary;
     model::PlaybackWalk walk;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (walk.play(rows[i]).interval <= 0) {
+    forEachRow(file, [&](size_t i, const model::StepRecord& row) {
+        if (walk.play(row).interval <= 0) {
             summary.heldAt = i;
-            break;
+            return false;
         }
-    }
+        return true;
+    });
     summary.totalMs = walk.elapsed();
     return summary;
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <future>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/effect_file.h"
@@ -28,15 +33,56 @@ int run(const std::vector<std::string>& args, Streams io);
 
 // An effect file as the editor's Load reads it.
 struct EffectFile {
-    std::string text;  // decoded, as UTF-8, up to and including any NUL
-    std::vector<std::string> lines;
-    model::ParsedEffect parsed;
+    EffectFile() = default;
+    EffectFile(const EffectFile&) = delete;  // the lines point into the text
+    EffectFile& operator=(const EffectFile&) = delete;
+
+    std::string text;                     // decoded, as UTF-8, up to and including any NUL
+    std::vector<std::string_view> lines;  // into text
+    model::ParsedEffect head;             // line 0 read alone: the header, no rows
+
+    // The rows Load gives: one for each line after the first.
+    size_t rowCount() const { return lines.empty() ? 0 : lines.size() - 1; }
 };
 
 // Reads FILE ("-" for standard input) as Load does; on failure tells why on err
 // and gives nothing.
-std::optional<EffectFile> readEffectFile(const std::string& path, Streams io,
-                                         const std::string& command);
+std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
+                                           const std::string& command);
+
+// Calls visit(index, row) for the rows in order until it returns false. The reader
+// takes the lines in slices, each behind a blank first line, which it skips: a step
+// line reads alike wherever it stands, so a long effect's rows are never all held,
+// and the next slice is read on a second thread while this one is visited.
+template <typename Visit>
+void forEachRow(const EffectFile& file, Visit&& visit) {
+    constexpr size_t kSlice = 8192;
+    const auto read = [&file](size_t first) {
+        const size_t end = std::min(first + kSlice, file.lines.size());
+        std::vector<std::string_view> slice(1);
+        slice.insert(slice.end(), file.lines.begin() + static_cast<std::ptrdiff_t>(first),
+                     file.lines.begin() + static_cast<std::ptrdiff_t>(end));
+        return model::ParseEffectLineViews(slice);
+    };
+    if (file.lines.size() <= 1) {
+        return;
+    }
+    std::future<model::ParsedEffect> next = std::async(std::launch::deferred, read, size_t{1});
+    for (size_t first = 1; first < file.lines.size(); first += kSlice) {
+        const model::ParsedEffect parsed = next.get();
+        if (first + kSlice < file.lines.size()) {
+            next = std::async(std::launch::async, read, first + kSlice);
+        }
+        for (size_t k = 0; k < parsed.rows.size(); ++k) {
+            if (!visit(first - 1 + k, parsed.rows[k])) {
+                if (next.valid()) {
+                    next.wait();
+                }
+                return;
+            }
+        }
+    }
+}
 
 // The header fields of a freshly started editor after loading the effect.
 struct HeaderFields {
@@ -45,14 +91,14 @@ struct HeaderFields {
     std::string slot;
     std::string repeat;
 };
-HeaderFields headerFields(const model::ParsedEffect& parsed);
+HeaderFields headerFields(const EffectFile& file);
 
 // Playback of the effect after loading it into a freshly started editor.
 struct PlaybackSummary {
     int64_t totalMs = 0;           // when it does not hold
     std::optional<size_t> heldAt;  // the row it holds on
 };
-PlaybackSummary summarisePlayback(const model::StepList& rows);
+PlaybackSummary summarisePlayback(const EffectFile& file);
 
 int runInfo(const std::vector<std::string>& args, Streams io);
 int runCheck(const std::vector<std::string>& args, Streams io);

@@ -1,6 +1,7 @@
 // brev check: everything the editor's reader does silently with a file, or that
 // will bite later, one finding a line.
 
+#include <algorithm>
 #include <ostream>
 
 #include "brev/brev.h"
@@ -52,20 +53,44 @@ std::string quoted(std::string_view text) {
 }
 
 bool isBlank(std::string_view line) {
-    return model::trim(line).empty();
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) > 0x20) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The texts between the commas of a scanned part of a line, untouched.
 void splitRaw(std::string_view region, std::vector<std::string_view>& pieces) {
     pieces.clear();
     size_t start = 0;
-    for (size_t i = 0; i < region.size(); ++i) {
-        if (region[i] == ',') {
-            pieces.push_back(region.substr(start, i - start));
-            start = i + 1;
-        }
+    for (size_t comma; (comma = region.find(',', start)) != std::string_view::npos;) {
+        pieces.push_back(region.substr(start, comma - start));
+        start = comma + 1;
     }
     pieces.push_back(region.substr(start));
+}
+
+// Whether a value field shows the text as it is: digits only, within its limit.
+bool fieldKeeps(std::string_view text, size_t limit) {
+    return text.size() <= limit &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A decimal text read at once; anything else by the general reading.
+std::optional<int32_t> readNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9) {
+        return model::tryReadInt(text);
+    }
+    int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return model::tryReadInt(text);
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 bool allKeptOrComma(std::string_view region) {
@@ -89,23 +114,22 @@ public:
             finding(0, "empty file: no header and no steps");
         }
         checkNul();
+        if (!lines.empty()) {
+            checkHeader(lines[0]);
+            if (lines.size() == 1 && !isBlank(lines[0])) {
+                finding(0, "the effect has no steps");
+            }
+        }
         model::PlaybackWalk walk;
         bool held = false;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i == 0) {
-                checkHeader(lines[0]);
-                if (lines.size() == 1 && !isBlank(lines[0])) {
-                    finding(0, "the effect has no steps");
-                }
-                continue;
-            }
-            const model::StepRecord& row = m_file.parsed.rows[i - 1];
+        forEachRow(m_file, [&](size_t r, const model::StepRecord& row) {
             const model::PlaybackWalk::Step step = walk.play(row);
-            checkStep(i, row, step, walk.preview(), held);
+            checkStep(r + 1, row, step, walk.preview(), held);
             if (step.interval <= 0) {
                 held = true;
             }
-        }
+            return true;
+        });
         return m_count;
     }
 
@@ -159,14 +183,14 @@ private:
         }
     }
 
-    void checkHeader(const std::string& line) {
+    void checkHeader(std::string_view line) {
         if (isBlank(line)) {
             finding(0,
                     "blank first line: no header is read; the slot, name and repeat fields "
                     "keep their texts");
             return;
         }
-        if (!m_file.parsed.header) {
+        if (!m_file.head.header) {
             const bool step =
                 line.size() >= 3 && line[0] == '$' && line[1] == ',' && line.back() == '$';
             finding(0, std::string("not a header line (one that begins and ends with \"#\"): the "
@@ -191,8 +215,8 @@ private:
         } else if (commas > 3) {
             finding(0, "the header has " + std::to_string(std::min(commas, kLineFields)) +
                            " fields where 3 are read (a comma in the name?): the name reads as " +
-                           quoted(m_file.parsed.header->name) + " and the repeat count as " +
-                           quoted(m_file.parsed.header->repeat));
+                           quoted(m_file.head.header->name) + " and the repeat count as " +
+                           quoted(m_file.head.header->repeat));
         } else if (!m_pieces[3].empty()) {
             finding(0, "text " + quoted(m_pieces[3]) +
                            " between the last comma and the closing \"#\" is ignored");
@@ -201,7 +225,7 @@ private:
         for (size_t f = 0; f < 3 && f < commas; ++f) {
             droppedCharacters(0, kNames[f], m_pieces[f]);
         }
-        const model::EffectHeader& header = *m_file.parsed.header;
+        const model::EffectHeader& header = *m_file.head.header;
         if (commas >= 1) {
             spinText("slot", header.slot, model::kMaxSlot);
         }
@@ -217,7 +241,7 @@ private:
 
     void checkStep(size_t i, const model::StepRecord& row, const model::PlaybackWalk::Step& step,
                    const model::FieldPreview& preview, bool heldBefore) {
-        const std::string& line = m_file.lines[i];
+        const std::string_view line = m_file.lines[i];
         if (isBlank(line)) {
             finding(i, "blank line: gives an empty row");
             return;
@@ -255,7 +279,8 @@ private:
             "blue",     "blue effect", nullptr,      "white effect", nullptr,
             nullptr,    "white",       "mix",        nullptr,        nullptr};
         const size_t stored = std::min(commas, kLineFields);
-        if (!allKeptOrComma(region)) {
+        const bool clean = allKeptOrComma(region);
+        if (!clean) {
             for (size_t f = 0; f < stored; ++f) {
                 if (kFieldNames[f]) {
                     droppedCharacters(i, kFieldNames[f], m_pieces[f]);
@@ -263,7 +288,7 @@ private:
             }
         }
 
-        checkBounds(i, stored);
+        checkBounds(i, stored, clean);
         if (commas == kStepCommas) {
             checkTotal(i, row, m_pieces[kStepCommas]);
         }
@@ -285,22 +310,32 @@ private:
         }
     }
 
-    void checkBounds(size_t i, size_t stored) {
+    void checkBounds(size_t i, size_t stored, bool clean) {
         static const struct {
             size_t field;
             const char* name;
         } kLevels[] = {{1, "red"}, {3, "green"}, {5, "blue"}};
-        const auto kept = [&](size_t f) {
-            return f < stored ? keptText(m_pieces[f]) : std::string();
+        // A clean line's fields are read as they stand.
+        std::string buffers[3];
+        int used = 0;
+        const auto kept = [&](size_t f) -> std::string_view {
+            if (f >= stored) {
+                return {};
+            }
+            if (clean) {
+                return m_pieces[f];
+            }
+            return buffers[used++ % 3] = keptText(m_pieces[f]);
         };
         for (const auto& level : kLevels) {
-            const std::string value = kept(level.field);
+            const std::string_view value = kept(level.field);
             if (model::readIntLenient(value) > 255) {
-                finding(i, std::string(level.name) + " " + value + " is above 255: read as 255");
+                finding(i, std::string(level.name) + " " + std::string(value) +
+                               " is above 255: read as 255");
             }
         }
-        const std::string white = kept(11);
-        const auto hundreds = model::tryReadInt(white);
+        const std::string white(kept(11));
+        const auto hundreds = readNumber(white);
         if (!hundreds) {
             if (stored > 11) {
                 finding(i,
@@ -316,9 +351,9 @@ private:
                                " K) is below 2700 K: read as 2700 K");
             }
         }
-        const std::string mix = kept(12);
+        const std::string_view mix = kept(12);
         if (model::readIntLenient(mix) > 100) {
-            finding(i, "mix " + mix + " is above 100: read as 100");
+            finding(i, "mix " + std::string(mix) + " is above 100: read as 100");
         }
     }
 
@@ -346,7 +381,7 @@ private:
                     "shows the previous step for 1000 ms");
             return;
         }
-        const auto value = model::tryReadInt(duration);
+        const auto value = readNumber(duration);
         if (!value) {
             finding(i, "duration " + quoted(duration) +
                            " is no number: playback shows this step for 1000 ms");
@@ -363,7 +398,9 @@ private:
                         "previous duration goes on");
             }
         }
-        const std::string shown = model::valueFieldText(duration, model::kDurationFieldLimit);
+        const std::string shown = fieldKeeps(duration, model::kDurationFieldLimit)
+                                      ? std::string(duration)
+                                      : model::valueFieldText(duration, model::kDurationFieldLimit);
         if (shown != duration) {
             finding(i, "duration " + quoted(duration) + " shows as " + quoted(shown) +
                            " in the duration field");
@@ -399,6 +436,9 @@ private:
         for (int k = 0; k < 3; ++k) {
             const int column = kLevels[k].column;
             const std::string_view cell = row.cells[column];
+            if (!cell.empty() && fieldKeeps(cell, model::kLevelFieldLimit)) {
+                continue;
+            }
             const std::string shown = model::valueFieldText(cell, model::kLevelFieldLimit);
             const bool reached =
                 step.copy != model::RowCopy::Failed || column <= preview.failedColumn();

@@ -35,14 +35,13 @@ int runInfo(const std::vector<std::string>& args, Streams io) {
     if (!file) {
         return kUsage;
     }
-    const HeaderFields header = headerFields(file->parsed);
-    const model::StepList& rows = file->parsed.rows;
-    const PlaybackSummary playback = summarisePlayback(rows);
+    const HeaderFields header = headerFields(*file);
+    const PlaybackSummary playback = summarisePlayback(*file);
     io.out << "header: " << (header.header ? "yes" : "no") << "\n"
            << "name: " << header.name << "\n"
            << "slot: " << header.slot << "\n"
            << "repeat: " << header.repeat << "\n"
-           << "steps: " << rows.size() << "\n";
+           << "steps: " << file->rowCount() << "\n";
     if (playback.heldAt) {
         io.out << "playback: holds at step " << *playback.heldAt + 1 << "\n";
     } else {

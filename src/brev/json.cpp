@@ -19,6 +19,8 @@ const char kJsonUsage[] =
     "fields' texts and each row's ten visible cells. 'brev write' turns it back into the\n"
     "very file the editor's Save writes.\n";
 
+constexpr size_t kFlushSize = 1 << 20;
+
 }  // namespace
 
 int runJson(const std::vector<std::string>& args, Streams io) {
@@ -37,12 +39,10 @@ int runJson(const std::vector<std::string>& args, Streams io) {
     if (!file) {
         return kUsage;
     }
-    const HeaderFields header = headerFields(file->parsed);
-    const model::StepList& rows = file->parsed.rows;
+    const HeaderFields header = headerFields(*file);
 
     std::string out;
-    // Cells are short: about a dozen bytes each with quotes and separator.
-    out.reserve(128 + header.name.size() + rows.size() * 130);
+    out.reserve(kFlushSize + 4096 + header.name.size());
     out += "{\"header\": ";
     out += header.header ? "true" : "false";
     out += ", \"name\": ";
@@ -52,17 +52,23 @@ int runJson(const std::vector<std::string>& args, Streams io) {
     out += ", \"repeat\": ";
     appendJsonString(out, header.repeat);
     out += ", \"rows\": [";
-    for (size_t i = 0; i < rows.size(); ++i) {
+    // Written out in pieces, so that a long effect never waits whole in memory.
+    forEachRow(*file, [&](size_t i, const model::StepRecord& row) {
         out += i == 0 ? "\n  [" : ",\n  [";
         for (int c = 0; c < model::kVisibleColumns; ++c) {
             if (c > 0) {
                 out += ", ";
             }
-            appendJsonString(out, rows[i].cells[c]);
+            appendJsonString(out, row.cells[c]);
         }
         out += ']';
-    }
-    out += rows.empty() ? "]}\n" : "\n]}\n";
+        if (out.size() >= kFlushSize) {
+            io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
+            out.clear();
+        }
+        return true;
+    });
+    out += file->rowCount() == 0 ? "]}\n" : "\n]}\n";
     io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
     return kOk;
 }

@@ -111,16 +111,14 @@ int runRender(const std::vector<std::string>& args, Streams io) {
     if (!file) {
         return kUsage;
     }
-    const model::StepList& rows = file->parsed.rows;
-    if (rows.empty()) {
+    if (file->rowCount() == 0) {
         io.err << "brev render: " << parsed->operands.front()
                << ": the effect has no steps; no picture written\n";
         return kProblems;
     }
 
     // First the length of the run, then the steps at their places on it.
-    const PlaybackSummary playback = summarisePlayback(rows);
-    const size_t played = playback.heldAt ? *playback.heldAt + 1 : rows.size();
+    const PlaybackSummary playback = summarisePlayback(*file);
     // A hold lasts for ever: it is drawn as long as all the steps before it.
     const int64_t total = playback.heldAt ? 2 * playback.totalMs : playback.totalMs;
 
@@ -131,13 +129,14 @@ int runRender(const std::vector<std::string>& args, Streams io) {
         return kProblems;
     }
     model::PlaybackWalk walk;
-    for (size_t i = 0; i < played; ++i) {
-        const model::PlaybackWalk::Step step = walk.play(rows[i]);
+    forEachRow(*file, [&](size_t i, const model::StepRecord& row) {
+        const model::PlaybackWalk::Step step = walk.play(row);
         const bool held = playback.heldAt && i == *playback.heldAt;
         const int from = total > 0 ? column(width, step.start, total) : 0;
         const int to = held ? width : column(width, step.start + step.interval, total);
         fillColumns(image, from, to, step.colour, step.white);
-    }
+        return !held;
+    });
 
     QSaveFile out(QFile::decodeName(output->c_str()));
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {

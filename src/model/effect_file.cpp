@@ -19,7 +19,7 @@ constexpr int32_t kMaxMix = 100;
 constexpr int64_t kMinWhite = 2700;
 constexpr int64_t kMaxWhite = 6500;
 
-bool isBlank(const std::string& line) {
+bool isBlank(std::string_view line) {
     for (const char c : line) {
         if (static_cast<unsigned char>(c) > 0x20) {
             return false;
@@ -188,7 +188,10 @@ std::vector<std::string> BuildEffectLines(const EffectHeader& header, const Step
     return lines;
 }
 
-ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
+namespace {
+
+template <typename Line>
+ParsedEffect parseLines(const std::vector<Line>& lines) {
     ParsedEffect result;
     if (lines.empty()) {
         return result;
@@ -196,12 +199,12 @@ ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
     result.rows.resize(lines.size() - 1);
     LineFields fields;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         // Blank lines are tested trimmed, but everything below works on the line as it is.
         if (isBlank(line)) {
             continue;
         }
-        const std::string_view text(line);
+        const std::string_view text = line;
         if (i == 0) {
             if (text.front() == '#' && text.back() == '#') {
                 // A lone "#" is both markers, with nothing between them.
@@ -222,9 +225,22 @@ ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
     return result;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
+}  // namespace
+
+ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
+    return parseLines(lines);
+}
+
+ParsedEffect ParseEffectLineViews(const std::vector<std::string_view>& lines) {
+    return parseLines(lines);
+}
+
+namespace {
+
+template <typename Line>
+std::vector<Line> splitInto(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    std::vector<std::string> lines;
+    std::vector<Line> lines;
     const size_t size = text.size();
     size_t start = 0;
     size_t pos = 0;
@@ -242,6 +258,16 @@ std::vector<std::string> splitLines(std::string_view text) {
         lines.emplace_back(text.substr(start));
     }
     return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> splitLines(std::string_view text) {
+    return splitInto<std::string>(text);
+}
+
+std::vector<std::string_view> splitLineViews(std::string_view text) {
+    return splitInto<std::string_view>(text);
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {

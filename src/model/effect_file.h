@@ -38,10 +38,14 @@ struct ParsedEffect {
 };
 
 ParsedEffect ParseEffectLines(const std::vector<std::string>& lines);
+// The same for lines that are views into a text that outlives the call.
+ParsedEffect ParseEffectLineViews(const std::vector<std::string_view>& lines);
 
 // The lines of a text: split at CR LF, a lone CR and a lone LF; a line end at
 // the very end starts no further line; a NUL ends the text.
 std::vector<std::string> splitLines(std::string_view text);
+// The same lines as views into the text.
+std::vector<std::string_view> splitLineViews(std::string_view text);
 
 // The lines joined with CR LF between them and none after the last.
 std::string joinLines(const std::vector<std::string>& lines);

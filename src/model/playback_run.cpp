@@ -1,5 +1,6 @@
 #include "model/playback_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -10,6 +11,11 @@
 namespace model {
 
 std::string valueFieldText(std::string_view text, size_t limit) {
+    // Nearly every cell is a short number already.
+    if (text.size() <= limit &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::string(text);
+    }
     std::string kept;
     for (const char c : text) {
         if (kept.size() >= limit) {
@@ -34,6 +40,19 @@ bool setField(std::string& field, std::string_view text, size_t limit) {
     return true;
 }
 
+// A field holds digits only, so a short text is read right here; the strict reading
+// refuses the empty text and numbers beyond 32 bits.
+std::optional<int32_t> readField(const std::string& text) {
+    if (text.empty() || text.size() > 9) {
+        return tryReadInt(text);
+    }
+    int32_t value = 0;
+    for (const char c : text) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 std::string conversionError(std::string_view text) {
     return "'" + std::string(text) + "' is not a valid integer value";
 }
@@ -45,7 +64,7 @@ bool FieldPreview::repaintColour() {
     int32_t levels[3];
     const std::string* texts[3] = {&m_fields.red, &m_fields.green, &m_fields.blue};
     for (int i = 0; i < 3; ++i) {
-        const auto value = tryReadInt(*texts[i]);
+        const auto value = readField(*texts[i]);
         if (!value) {
             m_error = conversionError(*texts[i]);
             return false;
@@ -77,8 +96,10 @@ void FieldPreview::setShare(bool white, std::string_view text) {
 
 RowCopy FieldPreview::load(const StepRecord& row) {
     const auto& cells = row.cells;
-    if (trim(cells[ColDuration]).empty()) {
-        return RowCopy::Skipped;
+    const std::string_view duration = cells[ColDuration];
+    if (std::all_of(duration.begin(), duration.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20; })) {
+        return RowCopy::Skipped;  // blank once trimmed
     }
     m_failedColumn = -1;
     m_error.clear();
@@ -94,13 +115,16 @@ RowCopy FieldPreview::load(const StepRecord& row) {
         }
     }
     if (setField(m_fields.white, cells[ColWhite], kWhiteFieldLimit)) {
-        const auto kelvin = tryReadInt(m_fields.white);
+        const auto kelvin = readField(m_fields.white);
         if (!kelvin) {
             m_error = conversionError(m_fields.white);
             m_failedColumn = ColWhite;
             return RowCopy::Failed;
         }
-        m_white = whiteSwatch(*kelvin);
+        if (*kelvin != m_whiteKelvin) {
+            m_whiteKelvin = *kelvin;
+            m_white = whiteSwatch(*kelvin);
+        }
     }
     setShare(true, cells[ColWhiteMix]);
     return RowCopy::Copied;

@@ -65,6 +65,7 @@ private:
     ValueFieldTexts m_fields;
     Argb m_colour = argb(255, 255, 255, 255);
     Argb m_white = argb(255, 255, 255, 255);
+    int32_t m_whiteKelvin = 6500;  // what m_white was painted for
     int m_failedColumn = -1;
     std::string m_error;
 };

@@ -1,5 +1,8 @@
 #include "toolkit/text_file.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -34,6 +37,58 @@ bool startsWith(const QByteArray& bytes, std::initializer_list<unsigned char> ma
                               .toStdString());
 }
 
+// Whether the bytes are UTF-8 as Qt's decoder takes it: no overlong forms, no
+// surrogates, nothing above U+10FFFF, no cut-off sequence.
+bool isValidUtf8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        // Plain ASCII, the usual text, eight bytes at a time.
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        uint32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < length) {
+            return false;
+        }
+        for (int k = 1; k < length; ++k) {
+            if ((p[k] & 0xC0) != 0x80) {
+                return false;
+            }
+            code = code << 6 | (p[k] & 0x3F);
+        }
+        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+            (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string decodeText(const QByteArray& bytes) {
@@ -49,9 +104,24 @@ std::string decodeText(const QByteArray& bytes) {
         encoding = QStringConverter::Utf16BE;
         skip = 2;
     }
+    const QByteArrayView text = QByteArrayView(bytes).sliced(skip);
+#if !defined(Q_OS_WIN)
+    // Qt's system code page is UTF-8 everywhere but on Windows, and valid UTF-8
+    // decodes to itself: a long file is then taken as it is, without the round trip
+    // through UTF-16.
+    constexpr bool kSystemIsUtf8 = true;
+#else
+    constexpr bool kSystemIsUtf8 = false;
+#endif
+    // Qt's decoder would drop a second mark at the start: that text takes the long way.
+    const bool utf8 = encoding == QStringConverter::Utf8 ||
+                      (encoding == QStringConverter::System && kSystemIsUtf8);
+    if (utf8 && !text.startsWith("\xEF\xBB\xBF") && isValidUtf8(text)) {
+        return std::string(text.data(), static_cast<size_t>(text.size()));
+    }
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    const QString text = decoder(QByteArrayView(bytes).sliced(skip));
-    return text.toStdString();
+    const QString decoded = decoder(text);
+    return decoded.toStdString();
 }
 
 QByteArray encodeText(const std::string& text) {

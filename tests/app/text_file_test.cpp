@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include "model/app_error.h"
@@ -93,3 +94,36 @@ TEST(TextFileTest, FailuresNameThePathAndTheReason) {
 }
 
 }  // namespace
+
+// Valid UTF-8 is taken as it is, without Qt's decoder; every text must come out as the
+// decoder gives it.
+TEST(TextFileTest, TakingUtf8AsItIsGivesWhatTheDecoderGives) {
+    const QByteArray cases[] = {
+        "plain ASCII, long enough for eight bytes at a time",
+        "Caf\xC3\xA9 \xE2\x98\x80 \xF0\x9F\x8C\x85 \xEF\xBF\xBE \xEF\xBF\xBF \xF4\x8F\xBF\xBF",
+        QByteArray("nul\0inside", 10),
+        "\xEF\xBB\xBF"
+        "after a mark",
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "two marks",
+        "\xC3",               // cut off
+        "\xC0\xAF overlong",  // overlong
+        "\xED\xA0\x80 surrogate",
+        "\xF4\x90\x80\x80 above",
+        "\xFF\xFE",  // a mark alone
+        "bad \x80 byte \xE2\x82 cut \xF0\x9F\x8C",
+        "",
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+        if (bytes.startsWith("\xFF\xFE")) {
+            EXPECT_EQ(toolkit::decodeText(bytes), "");
+            continue;
+        }
+        QStringDecoder decoder(marked ? QStringConverter::Utf8 : QStringConverter::System,
+                               QStringConverter::Flag::Stateless);
+        const QString expected = decoder(QByteArrayView(bytes).sliced(marked ? 3 : 0));
+        EXPECT_EQ(toolkit::decodeText(bytes), expected.toStdString());
+    }
+}
