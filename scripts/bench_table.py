@@ -64,6 +64,10 @@ def main(folder):
         ("Playback tick lateness, median",
          figure("BM_PlayStrobe/iterations:3/manual_time", counter("median_late_ms")), "ms",
          "< 1 ms", 1),
+        ("`brev check` on a 1 000 000-step file (66 MB), the whole run",
+         figure("BM_BrevCheck1M/iterations:5/real_time"), "ms", "< 1 s", 1000),
+        ("`brev json` on that file, the whole run",
+         figure("BM_BrevJson1M/iterations:5/real_time"), "ms", "< 1 s", 1000),
     ]
     print("| Measure | Figure | Goal | Met |")
     print("|---|---|---|---|")

@@ -257,8 +257,19 @@ private:
             return;
         }
         const std::string_view region = text.substr(2, text.size() - 3);
-        splitRaw(region, m_pieces);
-        const size_t commas = m_pieces.size() - 1;
+        const size_t commas = static_cast<size_t>(std::count(region.begin(), region.end(), ','));
+        const bool clean = allKeptOrComma(region);
+        // A clean line of the written shape needs its fields one by one only where the
+        // reader may have brought a value to a bound, which leaves the bound in the cell.
+        const auto& cells = row.cells;
+        const bool atBound = cells[model::ColRed] == "255" || cells[model::ColGreen] == "255" ||
+                             cells[model::ColBlue] == "255" || cells[model::ColWhite] == "2700" ||
+                             cells[model::ColWhite] == "6500" || cells[model::ColWhiteMix] == "100";
+        if (!clean || commas != kStepCommas || atBound) {
+            splitRaw(region, m_pieces);
+        } else {
+            m_pieces.clear();
+        }
         if (commas < kStepCommas) {
             finding(i, "only " + std::to_string(commas + 1) + (commas == 0 ? " field" : " fields") +
                            " where 14 are written: the missing ones read as empty");
@@ -279,7 +290,6 @@ private:
             "blue",     "blue effect", nullptr,      "white effect", nullptr,
             nullptr,    "white",       "mix",        nullptr,        nullptr};
         const size_t stored = std::min(commas, kLineFields);
-        const bool clean = allKeptOrComma(region);
         if (!clean) {
             for (size_t f = 0; f < stored; ++f) {
                 if (kFieldNames[f]) {
@@ -288,9 +298,11 @@ private:
             }
         }
 
-        checkBounds(i, stored, clean);
+        if (!m_pieces.empty()) {
+            checkBounds(i, stored, clean);
+        }
         if (commas == kStepCommas) {
-            checkTotal(i, row, m_pieces[kStepCommas]);
+            checkTotal(i, row, region.substr(region.rfind(',') + 1));
         }
         checkDuration(i, row, step, heldBefore);
         if (step.copy == model::RowCopy::Skipped) {

@@ -61,22 +61,25 @@ std::string conversionError(std::string_view text) {
 
 bool FieldPreview::repaintColour() {
     // Read in order; the fill changes only once all three are numbers.
-    int32_t levels[3];
     const std::string* texts[3] = {&m_fields.red, &m_fields.green, &m_fields.blue};
     for (int i = 0; i < 3; ++i) {
-        const auto value = readField(*texts[i]);
-        if (!value) {
+        if (m_levels[i] < 0) {
             m_error = conversionError(*texts[i]);
             return false;
         }
-        levels[i] = *value;
     }
-    m_colour = colourSwatch(levels[0], levels[1], levels[2]);
+    m_colour = colourSwatch(m_levels[0], m_levels[1], m_levels[2]);
     return true;
 }
 
-bool FieldPreview::setLevel(std::string& field, std::string_view cell) {
-    return !setField(field, cell, kLevelFieldLimit) || repaintColour();
+bool FieldPreview::setLevel(int index, std::string_view cell) {
+    std::string* const fields[3] = {&m_fields.red, &m_fields.green, &m_fields.blue};
+    if (!setField(*fields[index], cell, kLevelFieldLimit)) {
+        return true;
+    }
+    // Three digits at most: a number, or no number when empty.
+    m_levels[index] = readField(*fields[index]).value_or(-1);
+    return repaintColour();
 }
 
 // Each share's reaction sets the other to its complement; the exchange settles once a
@@ -104,13 +107,10 @@ RowCopy FieldPreview::load(const StepRecord& row) {
     m_failedColumn = -1;
     m_error.clear();
     setField(m_fields.duration, cells[ColDuration], kDurationFieldLimit);
-    const struct {
-        std::string* field;
-        int column;
-    } levels[] = {{&m_fields.red, ColRed}, {&m_fields.green, ColGreen}, {&m_fields.blue, ColBlue}};
-    for (const auto& level : levels) {
-        if (!setLevel(*level.field, cells[level.column])) {
-            m_failedColumn = level.column;
+    constexpr int kLevelColumns[3] = {ColRed, ColGreen, ColBlue};
+    for (int i = 0; i < 3; ++i) {
+        if (!setLevel(i, cells[kLevelColumns[i]])) {
+            m_failedColumn = kLevelColumns[i];
             return RowCopy::Failed;
         }
     }
@@ -121,8 +121,10 @@ RowCopy FieldPreview::load(const StepRecord& row) {
             m_failedColumn = ColWhite;
             return RowCopy::Failed;
         }
-        if (*kelvin != m_whiteKelvin) {
-            m_whiteKelvin = *kelvin;
+        // The swatch depends on the whole hundreds only.
+        const int32_t hundreds = *kelvin / 100;
+        if (hundreds != m_whiteHundreds) {
+            m_whiteHundreds = hundreds;
             m_white = whiteSwatch(*kelvin);
         }
     }

@@ -58,14 +58,15 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
-    bool setLevel(std::string& field, std::string_view cell);
+    bool setLevel(int index, std::string_view cell);
     bool repaintColour();
     void setShare(bool white, std::string_view text);
 
     ValueFieldTexts m_fields;
     Argb m_colour = argb(255, 255, 255, 255);
     Argb m_white = argb(255, 255, 255, 255);
-    int32_t m_whiteKelvin = 6500;  // what m_white was painted for
+    int32_t m_levels[3] = {255, 255, 255};  // the level fields read, -1 when empty
+    int32_t m_whiteHundreds = 65;           // what m_white was painted for
     int m_failedColumn = -1;
     std::string m_error;
 };

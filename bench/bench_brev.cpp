@@ -1,0 +1,102 @@
+// The command-line companion on a 1 000 000-step effect file (about 66 MB): `brev check`
+// and `brev json`, each run as the program itself, with its start-up, reading,
+// checking or writing, and its exit; the JSON goes to /dev/null.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "model/effect_file.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSteps = 1000000;
+
+// Varied valid steps, as a user would enter them; a fixed generator keeps runs comparable.
+const std::string& effectFile() {
+    static const std::string kPath = [] {
+        uint32_t state = 12345;
+        auto next = [&state](uint32_t range) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % range;
+        };
+        auto kind = [&next]() { return next(2) == 0 ? "SMOOTH" : "EDGE"; };
+        model::StepList rows(kSteps);
+        for (int i = 0; i < kSteps; ++i) {
+            rows[i].cells = {std::to_string(20 + next(60000)),
+                             std::to_string(next(256)),
+                             kind(),
+                             std::to_string(next(256)),
+                             kind(),
+                             std::to_string(next(256)),
+                             kind(),
+                             std::to_string(2700 + next(39) * 100),
+                             kind(),
+                             std::to_string(next(101)),
+                             ""};
+        }
+        const std::string bytes =
+            model::joinLines(model::BuildEffectLines({"3", "Sunrise", "12"}, rows));
+        const std::string path = "/tmp/bench_brev_1M.brev";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            std::abort();
+        }
+        std::fclose(file);
+        return path;
+    }();
+    return kPath;
+}
+
+// Runs brev with the arguments, its output to /dev/null; gives its exit status.
+int runBrev(const char* command) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string path = effectFile();
+    char* argv[] = {const_cast<char*>(BREV_PATH), const_cast<char*>(command),
+                    const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, BREV_PATH, &actions, nullptr, argv, environ) != 0) {
+        std::abort();
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void runCommand(benchmark::State& state, const char* command) {
+    effectFile();
+    runBrev(command);  // the file into the page cache, as after any recent save
+    for (auto _ : state) {
+        if (runBrev(command) != 0) {
+            state.SkipWithError("brev did not succeed");
+            return;
+        }
+    }
+}
+
+void BM_BrevCheck1M(benchmark::State& state) {
+    runCommand(state, "check");
+}
+BENCHMARK(BM_BrevCheck1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_BrevJson1M(benchmark::State& state) {
+    runCommand(state, "json");
+}
+BENCHMARK(BM_BrevJson1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
