@@ -590,3 +590,40 @@ TEST(BrevUsage, HelpAndVersion) {
     EXPECT_EQ(version.status, brev::kOk);
     EXPECT_EQ(version.out, "brev " BREV_TEST_VERSION "\n");
 }
+
+// ---- long files ------------------------------------------------------------------------------
+
+// Rows are read in slices: odd lines on and around the slice edges read as in one piece.
+TEST(BrevLongFile, SlicesReadAsTheWholeFile) {
+    std::string bytes = "#1,Long,2,#";
+    for (int i = 0; i < 20000; ++i) {
+        bytes += "\n";
+        switch (i % 7) {
+            case 0:
+                bytes += stepLine(std::to_string(10 + i % 50), std::to_string(i % 300));
+                break;
+            case 1:
+                bytes += i % 2 ? "" : "not a step";
+                break;
+            case 2:
+                bytes += stepLine(i % 3 ? "0" : " ", i % 5 ? "" : "7");
+                break;
+            default:
+                bytes += "$,5," + std::to_string(i % 256) + ",SM,1,EDGE,2,x,0,E,0,E," +
+                         std::to_string(i % 70) + ",a" + std::to_string(i % 999) + ",0$";
+                break;
+        }
+    }
+    FileFolder folder;
+    const BrevResult json = runBrev({"json", folder.write("long.brev", bytes)});
+    std::string error;
+    const auto doc = brev::readEffectJson(json.out, error);
+    ASSERT_TRUE(doc) << error;
+    const model::ParsedEffect whole = model::ParseEffectLines(model::splitLines(bytes));
+    ASSERT_EQ(doc->rows.size(), whole.rows.size());
+    for (size_t r = 0; r < whole.rows.size(); ++r) {
+        for (int c = 0; c < model::kVisibleColumns; ++c) {
+            ASSERT_EQ(doc->rows[r].cells[c], whole.rows[r].cells[c]) << "row " << r;
+        }
+    }
+}

@@ -390,3 +390,28 @@ TEST(EffectFileLinesTest, JoinLinesAndBack) {
 }
 
 }  // namespace
+
+// The reader takes views into a text as it takes lines of their own.
+TEST(EffectFileViewsTest, ViewsReadAsLines) {
+    const std::string texts[] = {
+        "#2,Sunrise,3,#\r\n$,200,255,SMOOTH,128,EDGE,0,SMOOTH,0,SMOOTH,0,SMOOTH,65,100,748$",
+        "$,1,2$\r\r\n\n#x#\n$,$\n$,,,,,,,,0,,0,,0,,0$ \n",
+        std::string("#1,a,1,#\n$,5,1\0,2$\n$,6$", 22),
+        "",
+        "#",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::vector<std::string> lines = splitLines(text);
+        const std::vector<std::string_view> views = model::splitLineViews(text);
+        ASSERT_EQ(views.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(views[i], lines[i]);
+        }
+        const ParsedEffect parsed = ParseEffectLines(lines);
+        const ParsedEffect viewed = model::ParseEffectLineViews(views);
+        EXPECT_EQ(viewed.rows, parsed.rows);
+        EXPECT_EQ(viewed.header, parsed.header);
+        EXPECT_EQ(viewed.invalidHeader, parsed.invalidHeader);
+    }
+}
