@@ -102,6 +102,7 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
 
     std::string error;
     auto doc = readEffectJson(json, error);
+    std::string().swap(json);  // the effect holds all that is needed now
     const std::string where = source == "-" ? "standard input" : source;
     if (!doc) {
         io.err << "brev write: " << where << ": " << error << "\n";

@@ -125,6 +125,12 @@ std::string decodeText(const QByteArray& bytes) {
 }
 
 QByteArray encodeText(const std::string& text) {
+#if !defined(Q_OS_WIN)
+    // As for reading: in UTF-8, valid UTF-8 encodes to itself.
+    if (isValidUtf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())))) {
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    }
+#endif
     QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
     return encoder(QString::fromStdString(text));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "model/app_error.h"
@@ -125,5 +126,21 @@ TEST(TextFileTest, TakingUtf8AsItIsGivesWhatTheDecoderGives) {
                                QStringConverter::Flag::Stateless);
         const QString expected = decoder(QByteArrayView(bytes).sliced(marked ? 3 : 0));
         EXPECT_EQ(toolkit::decodeText(bytes), expected.toStdString());
+    }
+}
+
+TEST(TextFileTest, WritingUtf8AsItIsGivesWhatTheEncoderGives) {
+    const std::string cases[] = {
+        "#1,Caf\xC3\xA9 \xF0\x9F\x8C\x85,2,#\r\n$,1$",
+        std::string("nul\0inside", 10),
+        "bad \xFF byte",
+        "\xED\xA0\x80 surrogate",
+        "",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+        const QByteArray expected = encoder(QString::fromStdString(text));
+        EXPECT_EQ(toolkit::encodeText(text), expected);
     }
 }

@@ -37,6 +37,10 @@ struct InfoCase {
     std::string expected;
 };
 
+void PrintTo(const InfoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BrevInfo : public ::testing::TestWithParam<InfoCase> {};
 
 TEST_P(BrevInfo, PrintsWhatTheEditorShowsAfterLoading) {
@@ -108,6 +112,10 @@ struct CheckCase {
     // Each finding as "LINE: start of the message", in order.
     std::vector<std::string> findings;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BrevCheck : public ::testing::TestWithParam<CheckCase> {};
 
@@ -360,6 +368,10 @@ struct MalformedCase {
     std::string json;
     std::string message;  // a part of what brev says
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BrevWriteMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
