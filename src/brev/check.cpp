@@ -193,9 +193,12 @@ private:
         if (!m_file.head.header) {
             const bool step =
                 line.size() >= 3 && line[0] == '$' && line[1] == ',' && line.back() == '$';
+            const std::string trimmed = model::trim(line);
+            const bool marked = !trimmed.empty() && trimmed.front() == '#' && trimmed.back() == '#';
             finding(0, std::string("not a header line (one that begins and ends with \"#\"): the "
                                    "slot, name and repeat fields keep their texts") +
-                           (step ? "; the step on this line is lost" : ""));
+                           (step ? "; the step on this line is lost" : "") +
+                           (marked ? " (blanks or control characters around the markers)" : ""));
             return;
         }
         const std::string_view text(line);

@@ -166,6 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1: not a header line (one that begins and ends with \"#\"): the slot, name "
                    "and repeat fields keep their texts; the step on this line is lost"}},
         CheckCase{"BlankFirstLine", fixture("BlankFirstLine"), {"1: blank first line"}},
+        CheckCase{"BlankAfterTheHeader",
+                  "#2,Sunrise,3,# \n$,10,1,SMOOTH,2,EDGE,3,SMOOTH,0,EDGE,0,EDGE,40,5,61$",
+                  {"1: not a header line (one that begins and ends with \"#\"): the slot, name "
+                   "and repeat fields keep their texts (blanks or control characters around the "
+                   "markers)"}},
         CheckCase{"EmptyFile", "", {"1: empty file"}},
         CheckCase{"HeaderOnly", "#1,Only,2,#", {"1: the effect has no steps"}},
         CheckCase{"EmptyRowsAndOddLines",
