@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,8 @@ extern char** environ;
 namespace {
 
 constexpr int kSteps = 1000000;
+
+bool g_fileMade = false;
 
 // Varied valid steps, as a user would enter them; a fixed generator keeps runs comparable.
 const std::string& effectFile() {
@@ -46,12 +50,16 @@ const std::string& effectFile() {
         }
         const std::string bytes =
             model::joinLines(model::BuildEffectLines({"3", "Sunrise", "12"}, rows));
-        const std::string path = "/tmp/bench_brev_1M.brev";
+        // One file per run, so that runs side by side never share it.
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_brev_1M_" +
+                                 std::to_string(getpid()) + ".brev";
         FILE* file = std::fopen(path.c_str(), "wb");
         if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
             std::abort();
         }
         std::fclose(file);
+        g_fileMade = true;
         return path;
     }();
     return kPath;
@@ -99,4 +107,15 @@ BENCHMARK(BM_BrevJson1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_fileMade) {
+        std::remove(effectFile().c_str());
+    }
+    return 0;
+}
