@@ -46,7 +46,10 @@ std::string decodeText(const QByteArray& bytes) {
         encoding = QStringConverter::Utf16BE;
         skip = 2;
     }
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    // The mark is removed above; the decoder would drop a second one as well,
+    // which is text.
+    QStringDecoder decoder(
+        encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QString text = decoder(QByteArrayView(bytes).sliced(skip));
     return text.toStdString();
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "model/app_error.h"
+#include "model/effect_file.h"
 #include "test_support.h"
 #include "toolkit/text_file.h"
 
@@ -40,6 +41,32 @@ TEST(TextFileTest, ReadsEachByteOrderMarkAndLineEnd) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(toolkit::readTextLines(writeBytes(dir, c.bytes)), expected);
+    }
+}
+
+TEST(TextFileTest, OnlyTheFirstByteOrderMarkIsRemoved) {
+    // A second mark is text: line 0 then starts with U+FEFF and is no header.
+    const QString text = QStringLiteral("\uFEFF#1,a,2,#\r\n$,1$");
+    QByteArray utf16le(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QByteArray utf16be = utf16le;
+    for (qsizetype i = 0; i + 1 < utf16be.size(); i += 2) {
+        std::swap(utf16be[i], utf16be[i + 1]);
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-16 LE", QByteArray("\xFF\xFE") + utf16le},
+        {"UTF-16 BE", QByteArray("\xFE\xFF") + utf16be},
+    };
+    const std::vector<std::string> expected = {"\xEF\xBB\xBF#1,a,2,#", "$,1$"};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> lines = toolkit::readTextLines(writeBytes(dir, c.bytes));
+        EXPECT_EQ(lines, expected);
+        EXPECT_TRUE(model::ParseEffectLines(lines).invalidHeader);
     }
 }
 
