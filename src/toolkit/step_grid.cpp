@@ -341,16 +341,20 @@ void StepGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const int lastColumn = model::kVisibleColumns - 1;
-    const bool hasCell = m_row >= 0 && m_row < n;
-    int row = hasCell ? m_row : 0;
+    // The keys move from the selected row. A selection past the end (the last
+    // rows were deleted) counts as the place just below the last row, so Up
+    // reaches the new last row; with no row selected yet they start at the
+    // first row, which Up and Down then select.
+    const bool noRow = m_row < 0;
+    int row = noRow ? 0 : std::min(m_row, n);
     int column = std::clamp(m_column, 0, lastColumn);
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
         case Qt::Key_Up:
-            row = hasCell ? std::max(row - 1, 0) : 0;
+            row = noRow ? 0 : row - 1;
             break;
         case Qt::Key_Down:
-            row = hasCell ? std::min(row + 1, n - 1) : 0;
+            row = noRow ? 0 : row + 1;
             break;
         case Qt::Key_Left:
             column = std::max(column - 1, 0);
@@ -359,10 +363,10 @@ void StepGrid::keyPressEvent(QKeyEvent* event) {
             column = std::min(column + 1, lastColumn);
             break;
         case Qt::Key_PageUp:
-            row = std::max(row - visibleRowCount(), 0);
+            row -= visibleRowCount();
             break;
         case Qt::Key_PageDown:
-            row = std::min(row + visibleRowCount(), n - 1);
+            row += visibleRowCount();
             break;
         case Qt::Key_Home:
             (ctrl ? row : column) = 0;
@@ -375,7 +379,7 @@ void StepGrid::keyPressEvent(QKeyEvent* event) {
             return;
     }
     event->accept();
-    selectFromUser(column, row);
+    selectFromUser(column, std::clamp(row, 0, n - 1));
 }
 
 void StepGrid::keyboardSearch(const QString&) {
