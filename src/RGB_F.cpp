@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "Artwork.h"
@@ -217,8 +216,7 @@ void TRGB::buildWindowLevel() {
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addWidget(StringGrid1);
 
-    TabPage = new QTabWidget(this);
-    TabPage->setFocusPolicy(Qt::NoFocus);
+    TabPage = new toolkit::TabControl(this);
     TabItem1 = new QWidget();
     TxtMemo = new toolkit::LogView(TabItem1);
     auto* memoLayout = new QVBoxLayout(TabItem1);

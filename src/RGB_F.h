@@ -29,7 +29,6 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
-class QTabWidget;
 class TImgForm;
 
 // The colour last read by the picker, kept beside the main window for the
@@ -152,7 +151,7 @@ public:
     QFrame* MainPanel;
     QFrame* Panel5;
     toolkit::StepGrid* StringGrid1;
-    QTabWidget* TabPage;
+    toolkit::TabControl* TabPage;
     QWidget* TabItem1;
     toolkit::LogView* TxtMemo;
     toolkit::Button* TxtToGridBtn;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QSizeGrip>
 #include <QStyleOption>
+#include <QTabBar>
 
 #include "toolkit/guard.h"
 
@@ -138,6 +139,18 @@ void StatusBar::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().window());
     painter.setPen(palette().mid().color());
     painter.drawLine(0, 0, width(), 0);
+}
+
+// ---- TabControl ----
+
+TabControl::TabControl(QWidget* parent) : QTabWidget(parent) {
+    // The bar is the control's focus proxy and takes its policy; its scroll
+    // buttons are plain tool buttons, which Tab would otherwise visit. The bar
+    // makes them with itself.
+    setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : tabBar()->findChildren<QWidget*>()) {
+        child->setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 }  // namespace toolkit

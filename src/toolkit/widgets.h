@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QWidget>
 
 class QSizeGrip;
@@ -115,6 +116,16 @@ protected:
 private:
     QSizeGrip* m_grip;
     std::function<void()> m_doubleClick;
+};
+
+// A tab control that is never a tab stop: neither its bar nor the buttons the
+// bar shows to scroll tabs that do not fit take the focus. Its pages' contents
+// keep their own focus rules.
+class TabControl : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit TabControl(QWidget* parent = nullptr);
 };
 
 }  // namespace toolkit
