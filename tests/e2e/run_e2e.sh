@@ -404,7 +404,45 @@ road_picker() {
     echo "ok [$ROAD]"
 }
 
-for road in road_compose_save_load road_play road_picker; do
+# ---- Road: Tab with the "Logs" tab shown visits only the fields ----
+
+STATUS_BAR=(300 622)
+LOGS_TAB_BAR=(725 146)
+
+road_tab_past_logs() {
+    ROAD="tab-past-logs"
+    local out="$WORK/out/tab.brev"
+    mkdir -p "$WORK/out"
+    shot
+    local before
+    before="$(pixel "${LOGS_TAB_BAR[@]}")"
+    xdotool mousemove --sync "${STATUS_BAR[@]}" click --repeat 2 --delay 80 1
+    for _ in $(seq 100); do
+        shot
+        LAST_SEEN="$(pixel "${LOGS_TAB_BAR[@]}")"
+        [[ "$LAST_SEEN" != "$before" ]] && break
+        sleep 0.1
+    done
+    [[ "$LAST_SEEN" != "$before" ]] || { fail "a double click on the status bar did not show the Logs tab"; return 1; }
+
+    # At the start width the tab does not fit, so its bar shows scroll buttons;
+    # Tab from the name field must still go straight to the slot field.
+    enter_value "${NAME_FIELD[@]}" "Tabbed"
+    xdotool key Tab
+    xdotool type --delay 15 "4"
+    enter_value "${FILE_FIELD[@]}" "tab"
+    click "${ADD_BTN[@]}"
+    click "${SAVE_AS_BTN[@]}"
+    file_dialog '^Save As' "$out" || return 1
+    wait_file "$out" || { fail "Save as wrote no $out"; return 1; }
+    local header
+    header="$(head -n 1 "$out" | tr -d '\r')"
+    [[ "$header" == "#4,Tabbed,0,#" ]] ||
+        { fail "the 4 typed after Tab from the name field did not reach the slot field: header $header"; return 1; }
+    echo "ok [$ROAD]"
+}
+
+for road in road_compose_save_load road_play road_picker road_tab_past_logs; do
     start_app
     "$road"
     stop_app
