@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 
 #include "model/text_rules.h"
@@ -12,12 +13,12 @@ namespace model {
 namespace {
 
 // A scanned line keeps at most this many fields; a step line as written has fourteen.
-constexpr size_t kLineFields = 15;
+constexpr std::size_t kLineFields = 15;
 
-constexpr int32_t kMaxLevel = 255;
-constexpr int32_t kMaxMix = 100;
-constexpr int64_t kMinWhite = 2700;
-constexpr int64_t kMaxWhite = 6500;
+constexpr std::int32_t kMaxLevel = 255;
+constexpr std::int32_t kMaxMix = 100;
+constexpr std::int64_t kMinWhite = 2700;
+constexpr std::int64_t kMaxWhite = 6500;
 
 bool isBlank(const std::string& line) {
     for (const char c : line) {
@@ -48,10 +49,10 @@ struct CharClasses {
 constexpr CharClasses kCharClasses;
 
 template <typename Text>
-void appendNumber(Text& out, int64_t value) {
+void appendNumber(Text& out, std::int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+    out.append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 // The fields of one line, stored as slices of one reused buffer so that scanning a
@@ -63,11 +64,11 @@ public:
             m_buffer.resize(text.size());
         }
         char* const out = m_buffer.data();
-        size_t length = 0;
+        std::size_t length = 0;
         // Locals rather than members: the byte stores through out could otherwise alias
         // them and keep them in memory.
-        size_t count = 0;
-        size_t ends[kLineFields];
+        std::size_t count = 0;
+        std::size_t ends[kLineFields];
         // Branch-free on the byte class: every byte is written but only a kept one
         // advances, and the end of the current field is noted until a comma fixes it.
         for (const char c : text) {
@@ -84,21 +85,21 @@ public:
         m_count = count;
     }
 
-    std::string_view operator[](size_t i) const {
+    std::string_view operator[](std::size_t i) const {
         if (i >= m_count) {
             return {};
         }
-        const size_t begin = i == 0 ? 0 : m_ends[i - 1];
+        const std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
         return std::string_view(m_buffer.data() + begin, m_ends[i] - begin);
     }
 
 private:
     std::string m_buffer;
-    std::array<size_t, kLineFields> m_ends{};
-    size_t m_count = 0;
+    std::array<std::size_t, kLineFields> m_ends{};
+    std::size_t m_count = 0;
 };
 
-std::string_view bounded(std::string_view field, int32_t top, std::string_view topText) {
+std::string_view bounded(std::string_view field, std::int32_t top, std::string_view topText) {
     return readIntLenient(field) > top ? topText : field;
 }
 
@@ -114,7 +115,7 @@ void fillRow(const LineFields& fields, StepRecord& row) {
     set(ColBlue, bounded(fields[5], kMaxLevel, "255"));
     set(ColBlueEffect, fields[6]);
     // In 64 bits, so that a huge field still ends at the upper bound instead of wrapping.
-    int64_t white = int64_t{readIntLenient(fields[11])} * 100;
+    std::int64_t white = std::int64_t{readIntLenient(fields[11])} * 100;
     if (white > kMaxWhite) {
         white = kMaxWhite;
     }
@@ -141,13 +142,13 @@ std::string headerLine(const EffectHeader& header) {
 
 std::string stepLine(const StepRecord& row) {
     const auto& cells = row.cells;
-    const int32_t whiteHundreds = readIntLenient(cells[ColWhite]) / 100;
-    const int64_t total = int64_t{readIntLenient(cells[ColDuration])} +
-                          readIntLenient(cells[ColRed]) + readIntLenient(cells[ColGreen]) +
-                          readIntLenient(cells[ColBlue]) + whiteHundreds +
-                          readIntLenient(cells[ColWhiteMix]);
+    const std::int32_t whiteHundreds = readIntLenient(cells[ColWhite]) / 100;
+    const std::int64_t total = std::int64_t{readIntLenient(cells[ColDuration])} +
+                               readIntLenient(cells[ColRed]) + readIntLenient(cells[ColGreen]) +
+                               readIntLenient(cells[ColBlue]) + whiteHundreds +
+                               readIntLenient(cells[ColWhiteMix]);
 
-    size_t textSize = 0;
+    std::size_t textSize = 0;
     for (int col = ColDuration; col <= ColWhiteMix; ++col) {
         textSize += cells[col].size();
     }
@@ -182,7 +183,7 @@ std::vector<std::string> BuildEffectLines(const EffectHeader& header, const Step
     }
     lines.reserve(rows.size() + 1);
     lines.push_back(headerLine(header));
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         lines.push_back(stepLine(rows[i]));
     }
     return lines;
@@ -195,7 +196,7 @@ ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
     }
     result.rows.resize(lines.size() - 1);
     LineFields fields;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         // Blank lines are tested trimmed, but everything below works on the line as it is.
         if (isBlank(line)) {
@@ -225,9 +226,9 @@ ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
 std::vector<std::string> splitLines(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     std::vector<std::string> lines;
-    const size_t size = text.size();
-    size_t start = 0;
-    size_t pos = 0;
+    const std::size_t size = text.size();
+    std::size_t start = 0;
+    std::size_t pos = 0;
     while (pos < size) {
         const char c = text[pos];
         if (c != '\r' && c != '\n') {
@@ -249,12 +250,12 @@ std::string joinLines(const std::vector<std::string>& lines) {
     if (lines.empty()) {
         return text;
     }
-    size_t size = 2 * (lines.size() - 1);
+    std::size_t size = 2 * (lines.size() - 1);
     for (const std::string& line : lines) {
         size += line.size();
     }
     text.reserve(size);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
             text += "\r\n";
         }

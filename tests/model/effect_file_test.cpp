@@ -1,6 +1,7 @@
 #include "model/effect_file.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ StepList rowsOf(const std::vector<Cells>& cells) {
 
 std::vector<Cells> cellsOf(const StepList& rows) {
     std::vector<Cells> cells;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         cells.push_back(rows[i].cells);
     }
     return cells;
