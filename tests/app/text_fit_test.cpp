@@ -43,11 +43,14 @@ qreal drawnWidth(const QFontMetricsF& metrics, const QString& line) {
     return std::max(metrics.horizontalAdvance(line), ink.right()) - std::min<qreal>(0, ink.left());
 }
 
+// The control's name, or the nearest named control that holds it.
 QString describe(const QWidget* widget) {
     QString name = widget->objectName();
     for (const QWidget* up = widget->parentWidget(); name.isEmpty() && up;
          up = up->parentWidget()) {
-        name = up->objectName();
+        if (!up->objectName().isEmpty()) {
+            name = QStringLiteral("in ") + up->objectName();
+        }
     }
     return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + name;
 }
