@@ -80,6 +80,7 @@ TImgForm::TImgForm(TRGB& main, toolkit::Prompts& prompts, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(416, 442);
+    setFont(toolkit::layoutFont(toolkit::kDefaultTextSize));
     setModal(true);
 
     ImgPanel = new QWidget(this);
@@ -100,9 +101,7 @@ TImgForm::TImgForm(TRGB& main, toolkit::Prompts& prompts, QWidget* parent)
     Button1->setGeometry(332, 6, 41, 24);
     ImgCloseBtn = new toolkit::Button(QStringLiteral("X"), ImgPanel);
     ImgCloseBtn->setGeometry(381, 6, 26, 24);
-    QFont big = ImgCloseBtn->font();
-    big.setPixelSize(18);
-    ImgCloseBtn->setFont(big);
+    ImgCloseBtn->setFont(toolkit::layoutFont(18));
     for (toolkit::Button* button : {Button1, ImgCloseBtn}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoDefault(false);

@@ -29,18 +29,13 @@ const QColor kSilver = QColor::fromRgba(0xFFC0C0C0);
 const QColor kSlateGrey = QColor::fromRgba(0xFF708090);
 const QColor kChannelGrey = QColor::fromRgba(0xFF808080);
 
-QFont textFont(int pixelSize, bool bold = false, const QString& family = QString()) {
-    QFont font;
-    if (!family.isEmpty()) {
-        font.setFamily(family);
-    }
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+QFont textFont(int pixelSize, bool bold = false) {
+    return toolkit::layoutFont(pixelSize, bold);
 }
 
+// Captions set in Arial: the layout font has Arial's widths.
 QFont arial(int pixelSize, bool bold = false) {
-    return textFont(pixelSize, bold, QStringLiteral("Arial"));
+    return toolkit::layoutFont(pixelSize, bold);
 }
 
 // Puts a widget at its place within its parent.
@@ -157,6 +152,8 @@ TRGB::TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget
       m_prompts(prompts) {
     setObjectName(QStringLiteral("RGB"));
     setWindowTitle(QStringLiteral("Brevanto"));
+    // Every control without a font of its own inherits this one.
+    setFont(toolkit::layoutFont(toolkit::kDefaultTextSize));
     // The system menu and the close button only; the border still resizes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -318,6 +315,9 @@ void TRGB::buildValuePanel() {
                                  caption, QColor::fromRgba(c.captionColour));
         *bars[i] = makeRect(panel, QColor::fromRgba(c.barColour), kSilver, 73, c.barY, 93, 30);
         *fields[i] = makeValueField(panel, QStringLiteral("255"), 3, 20, 100, c.fieldY, 39, 22);
+        // The bar around the field frames it; a frame of its own would leave
+        // too little room for "255" at this size.
+        (*fields[i])->setFrame(false);
         *ups[i] = makeStepper(panel, true, 167, c.stepperY);
         *downs[i] = makeStepper(panel, false, 167, c.stepperY + 14);
         *smooths[i] = makeChannelRadio(panel, QStringLiteral("Smooth"), 187, c.radioY1);

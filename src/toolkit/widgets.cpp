@@ -22,6 +22,16 @@ bool endsClick(QWidget* widget, QMouseEvent* event, bool& pressed) {
 
 }  // namespace
 
+QFont layoutFont(int pixelSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
+
 void nameControls(std::initializer_list<ControlName> names) {
     for (const ControlName& name : names) {
         name.control->setObjectName(QString::fromLatin1(name.objectName));

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -13,6 +14,15 @@
 class QSizeGrip;
 
 namespace toolkit {
+
+// The font of every text the windows draw, at a size in layout units (pixels
+// before the screen's scale), whatever the screen's DPI or the desktop's font.
+// The layout's boxes were drawn for Arial; Liberation Sans has Arial's widths,
+// so the texts fit on Linux as they do on Windows. Widths follow the font's
+// design, not the desktop's hinting settings, which would widen some texts.
+QFont layoutFont(int pixelSize, bool bold = false);
+// The size of texts whose control gives none of its own.
+constexpr int kDefaultTextSize = 12;
 
 // A control's object name and the name a screen reader says for it.
 struct ControlName {

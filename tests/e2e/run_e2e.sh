@@ -442,7 +442,63 @@ road_tab_past_logs() {
     echo "ok [$ROAD]"
 }
 
-for road in road_compose_save_load road_play road_picker road_tab_past_logs; do
+# ---- Road 4: captions and cells read back whole ----
+
+# A reader sees only what lies inside a text's box: each box is cut out of the
+# screen as it is, enlarged, and read by OCR. A text drawn past its box loses
+# its end there ("Name of Effec", "SMOO...") and fails the comparison.
+EDGE_ALL=(590 311)
+TEXT_BOXES=(
+    # Header captions; a neighbour covering the box's end is left out.
+    "100x17+45+76=Name of Effect:"
+    "86x17+280+75=Slot Number:"
+    "48x17+449+75=Repeat:"
+    "69x17+73+100=File Name:"
+)
+# Cells are 59 x 21 inside the grid lines, from x 1 and y 426 on.
+table_boxes() {
+    local row=$1 texts=("${@:2}") c
+    for c in "${!texts[@]}"; do
+        TEXT_BOXES+=("59x21+$((1 + 60 * c))+$((426 + 22 * row))=${texts[c]}")
+    done
+}
+table_boxes 0 200 255 SMOOTH 255 SMOOTH 255 SMOOTH 6500 SMOOTH 100
+table_boxes 1 65000 255 EDGE 255 EDGE 255 EDGE 6500 EDGE 100
+
+road_texts_read_whole() {
+    ROAD="texts-read-whole"
+    command -v tesseract >/dev/null || { fail "'tesseract' is not installed (see scripts/deps)"; return 1; }
+    # A row of the defaults, then one with the longest duration, all on Edge.
+    click "${ADD_BTN[@]}"
+    wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" || { fail "ADD did not show a selected first row"; return 1; }
+    enter_value "${DURATION[@]}" "65000"
+    click "${EDGE_ALL[@]}"
+    click "${ADD_BTN[@]}"
+    wait_pixel "${TABLE_ROW0[0]}" $((TABLE_ROW0[1] + 22)) "$YELLOW" ||
+        { fail "the second ADD did not select the second row"; return 1; }
+    shot
+    # One picture of all boxes, one above the other, read in a single pass.
+    local parts=() wanted=() entry i=0
+    for entry in "${TEXT_BOXES[@]}"; do
+        convert "$WORK/screen.png" -crop "${entry%%=*}" +repage -colorspace Gray -resize 400% \
+            -bordercolor white -border 24 "$WORK/box$i.png"
+        parts+=("$WORK/box$i.png")
+        wanted+=("${entry#*=}")
+        ((i++))
+    done
+    convert "${parts[@]}" -append "$WORK/boxes.png"
+    local read=()
+    mapfile -t read < <(tesseract "$WORK/boxes.png" stdout --psm 6 2>/dev/null |
+        sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' | grep -v '^$')
+    if [[ "$(printf '%s\n' "${read[@]}")" != "$(printf '%s\n' "${wanted[@]}")" ]]; then
+        fail "the texts read back differ from the texts shown (boxes in $WORK/boxes.png):"
+        diff <(printf '%s\n' "${wanted[@]}") <(printf '%s\n' "${read[@]}") >&2
+        return 1
+    fi
+    echo "ok [$ROAD]"
+}
+
+for road in road_compose_save_load road_play road_picker road_tab_past_logs road_texts_read_whole; do
     start_app
     "$road"
     stop_app
