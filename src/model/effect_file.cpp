@@ -19,7 +19,7 @@ constexpr int32_t kMaxMix = 100;
 constexpr int64_t kMinWhite = 2700;
 constexpr int64_t kMaxWhite = 6500;
 
-bool isBlank(const std::string& line) {
+bool isBlank(std::string_view line) {
     for (const char c : line) {
         if (static_cast<unsigned char>(c) > 0x20) {
             return false;
@@ -139,7 +139,7 @@ std::string headerLine(const EffectHeader& header) {
     return line;
 }
 
-std::string stepLine(const StepRecord& row) {
+void appendStepLine(std::string& line, const StepRecord& row) {
     const auto& cells = row.cells;
     const int32_t whiteHundreds = readIntLenient(cells[ColWhite]) / 100;
     const int64_t total = int64_t{readIntLenient(cells[ColDuration])} +
@@ -152,8 +152,7 @@ std::string stepLine(const StepRecord& row) {
         textSize += cells[col].size();
     }
     // Markers, separators, the two fixed zeros and up to three 20-digit numbers.
-    std::string line;
-    line.reserve(textSize + cells[ColWhiteEffect].size() + 80);
+    line.reserve(line.size() + textSize + cells[ColWhiteEffect].size() + 80);
     line += "$,";
     for (int col = ColDuration; col <= ColBlueEffect; ++col) {
         line += cells[col];
@@ -170,25 +169,27 @@ std::string stepLine(const StepRecord& row) {
     line += ',';
     appendNumber(line, total);
     line += '$';
-    return line;
 }
 
 }  // namespace
 
-std::vector<std::string> BuildEffectLines(const EffectHeader& header, const StepList& rows) {
-    std::vector<std::string> lines;
+namespace {
+
+template <typename Lines>
+void buildLines(const EffectHeader& header, const StepList& rows, Lines& lines) {
     if (rows.empty()) {
-        return lines;
+        return;
     }
-    lines.reserve(rows.size() + 1);
     lines.push_back(headerLine(header));
+    std::string line;
     for (size_t i = 0; i < rows.size(); ++i) {
-        lines.push_back(stepLine(rows[i]));
+        line.clear();
+        appendStepLine(line, rows[i]);
+        lines.push_back(line);
     }
-    return lines;
 }
 
-ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
+ParsedEffect parseLines(const LineList& lines) {
     ParsedEffect result;
     if (lines.empty()) {
         return result;
@@ -196,12 +197,11 @@ ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
     result.rows.resize(lines.size() - 1);
     LineFields fields;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view text(lines[i]);
         // Blank lines are tested trimmed, but everything below works on the line as it is.
-        if (isBlank(line)) {
+        if (isBlank(text)) {
             continue;
         }
-        const std::string_view text(line);
         if (i == 0) {
             if (text.front() == '#' && text.back() == '#') {
                 // A lone "#" is both markers, with nothing between them.
@@ -222,9 +222,10 @@ ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
     return result;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
+// Hands each line of the text to addLine, as splitLines describes.
+template <typename AddLine>
+void forEachLine(std::string_view text, AddLine addLine) {
     text = text.substr(0, text.find('\0'));
-    std::vector<std::string> lines;
     const size_t size = text.size();
     size_t start = 0;
     size_t pos = 0;
@@ -234,13 +235,104 @@ std::vector<std::string> splitLines(std::string_view text) {
             ++pos;
             continue;
         }
-        lines.emplace_back(text.substr(start, pos - start));
+        addLine(text.substr(start, pos - start));
         pos += (c == '\r' && pos + 1 < size && text[pos + 1] == '\n') ? 2 : 1;
         start = pos;
     }
     if (start < size) {
-        lines.emplace_back(text.substr(start));
+        addLine(text.substr(start));
     }
+}
+
+}  // namespace
+
+LineList::LineList(const std::vector<std::string>& lines) {
+    size_t bytes = 0;
+    for (const std::string& line : lines) {
+        bytes += line.size() + 2;
+    }
+    reserve(lines.size(), bytes);
+    for (const std::string& line : lines) {
+        push_back(line);
+    }
+}
+
+LineList::LineList(std::initializer_list<std::string_view> lines) {
+    for (const std::string_view line : lines) {
+        push_back(line);
+    }
+}
+
+void LineList::push_back(std::string_view line) {
+    if (!m_starts.empty()) {
+        m_text += "\r\n";
+    }
+    m_starts.push_back(m_text.size());
+    m_text += line;
+}
+
+void LineList::reserve(size_t lines, size_t bytes) {
+    m_starts.reserve(lines);
+    m_text.reserve(bytes);
+}
+
+std::vector<std::string> LineList::toVector() const {
+    std::vector<std::string> lines;
+    lines.reserve(size());
+    for (const std::string_view line : *this) {
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+bool operator==(const LineList& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> BuildEffectLines(const EffectHeader& header, const StepList& rows) {
+    std::vector<std::string> lines;
+    lines.reserve(rows.empty() ? 0 : rows.size() + 1);
+    buildLines(header, rows, lines);
+    return lines;
+}
+
+LineList BuildEffectLineList(const EffectHeader& header, const StepList& rows) {
+    LineList lines;
+    buildLines(header, rows, lines);
+    return lines;
+}
+
+ParsedEffect ParseEffectLines(const LineList& lines) {
+    return parseLines(lines);
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    forEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+LineList splitLineList(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    // Counted first, so that a file of millions of lines is held in exactly
+    // the room it needs, without the spare room of a growing vector.
+    size_t lineEnds = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        lineEnds += c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    }
+    // Each line end read becomes at most one CR LF pair between lines.
+    LineList lines;
+    lines.reserve(lineEnds + 1, text.size() + lineEnds);
+    forEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
     return lines;
 }
 

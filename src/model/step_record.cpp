@@ -87,10 +87,15 @@ StepList::StepList(std::vector<StepRecord> rows) {
     }
 }
 
+const StepRecord& StepList::emptyRecord() {
+    static const StepRecord empty;
+    return empty;
+}
+
 StepList::StepList(const StepList& other) {
     m_rows.reserve(other.size());
     for (const auto& row : other.m_rows) {
-        m_rows.push_back(std::make_unique<StepRecord>(*row));
+        m_rows.push_back(row ? std::make_unique<StepRecord>(*row) : nullptr);
     }
 }
 
@@ -103,11 +108,8 @@ StepList& StepList::operator=(const StepList& other) {
 }
 
 void StepList::resize(size_t count) {
-    const size_t current = m_rows.size();
+    // Rows added here are empty and get their records once written.
     m_rows.resize(count);
-    for (size_t i = current; i < count; ++i) {
-        m_rows[i] = std::make_unique<StepRecord>();
-    }
 }
 
 void StepList::insert(size_t at, StepRecord row) {

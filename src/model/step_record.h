@@ -128,7 +128,8 @@ struct StepRecord {
 
 // The rows of an effect in order. Each row lives in its own allocation, so
 // inserting, removing and exchanging rows moves pointers, not cell texts: an
-// effect may have 100 000 steps.
+// effect may have 100 000 steps. A row that was never written holds no
+// record at all, so a file of millions of blank lines costs a pointer a row.
 class StepList {
 public:
     StepList() = default;
@@ -141,8 +142,16 @@ public:
 
     size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
-    const StepRecord& operator[](size_t i) const { return *m_rows[i]; }
-    StepRecord& operator[](size_t i) { return *m_rows[i]; }
+    const StepRecord& operator[](size_t i) const {
+        return m_rows[i] ? *m_rows[i] : emptyRecord();
+    }
+    // Writing access gives the row a record of its own.
+    StepRecord& operator[](size_t i) {
+        if (!m_rows[i]) {
+            m_rows[i] = std::make_unique<StepRecord>();
+        }
+        return *m_rows[i];
+    }
 
     // Grows with empty rows at the end or drops rows from the end.
     void resize(size_t count);
@@ -155,6 +164,8 @@ public:
     bool operator!=(const StepList& other) const { return !(*this == other); }
 
 private:
+    static const StepRecord& emptyRecord();
+
     std::vector<std::unique_ptr<StepRecord>> m_rows;
 };
 

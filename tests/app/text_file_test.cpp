@@ -56,7 +56,7 @@ TEST(TextFileTest, ANulEndsTheTextAndAFinalLineEndStartsNoLine) {
 TEST(TextFileTest, BytesOutsideTheCodePageDoNotBreakTheLines) {
     // A Latin-1 name read on a UTF-8 system: the odd bytes stay inside their line.
     QTemporaryDir dir;
-    const std::vector<std::string> lines =
+    const model::LineList lines =
         toolkit::readTextLines(writeBytes(dir, "#1,Sun\xE9rise,2,#\r\n$,1$"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "$,1$");
