@@ -121,6 +121,11 @@ void StepList::erase(size_t at) {
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+size_t StepList::recordCount() const {
+    return static_cast<size_t>(std::count_if(m_rows.begin(), m_rows.end(),
+                                             [](const auto& row) { return row != nullptr; }));
+}
+
 bool StepList::operator==(const StepList& other) const {
     if (size() != other.size()) {
         return false;

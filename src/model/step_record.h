@@ -142,9 +142,7 @@ public:
 
     size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
-    const StepRecord& operator[](size_t i) const {
-        return m_rows[i] ? *m_rows[i] : emptyRecord();
-    }
+    const StepRecord& operator[](size_t i) const { return m_rows[i] ? *m_rows[i] : emptyRecord(); }
     // Writing access gives the row a record of its own.
     StepRecord& operator[](size_t i) {
         if (!m_rows[i]) {
@@ -159,6 +157,8 @@ public:
     void erase(size_t at);
     void swapRows(size_t a, size_t b) { m_rows[a].swap(m_rows[b]); }
     void push_back(StepRecord row) { insert(size(), std::move(row)); }
+    // How many rows hold a record of their own, that is, were ever written.
+    size_t recordCount() const;
 
     bool operator==(const StepList& other) const;
     bool operator!=(const StepList& other) const { return !(*this == other); }

@@ -123,5 +123,4 @@ void writeTextLines(const QString& path, const model::LineList& lines) {
     writeText(path, lines.joined());
 }
 
-
 }  // namespace toolkit
