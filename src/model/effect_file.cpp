@@ -171,10 +171,6 @@ void appendStepLine(std::string& line, const StepRecord& row) {
     line += '$';
 }
 
-}  // namespace
-
-namespace {
-
 template <typename Lines>
 void buildLines(const EffectHeader& header, const StepList& rows, Lines& lines) {
     if (rows.empty()) {
@@ -274,15 +270,6 @@ void LineList::push_back(std::string_view line) {
 void LineList::reserve(size_t lines, size_t bytes) {
     m_starts.reserve(lines);
     m_text.reserve(bytes);
-}
-
-std::vector<std::string> LineList::toVector() const {
-    std::vector<std::string> lines;
-    lines.reserve(size());
-    for (const std::string_view line : *this) {
-        lines.emplace_back(line);
-    }
-    return lines;
 }
 
 bool operator==(const LineList& a, const std::vector<std::string>& b) {

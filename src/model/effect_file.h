@@ -61,7 +61,6 @@ public:
     void reserve(size_t lines, size_t bytes);
     // The lines joined with CR LF between them and none after the last.
     std::string_view joined() const { return m_text; }
-    std::vector<std::string> toVector() const;
 
     friend bool operator==(const LineList& a, const LineList& b) {
         return a.m_starts == b.m_starts && a.m_text == b.m_text;
