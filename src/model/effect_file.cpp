@@ -20,7 +20,7 @@ constexpr std::int32_t kMaxMix = 100;
 constexpr std::int64_t kMinWhite = 2700;
 constexpr std::int64_t kMaxWhite = 6500;
 
-bool isBlank(const std::string& line) {
+bool isBlank(std::string_view line) {
     for (const char c : line) {
         if (static_cast<unsigned char>(c) > 0x20) {
             return false;
@@ -140,7 +140,7 @@ std::string headerLine(const EffectHeader& header) {
     return line;
 }
 
-std::string stepLine(const StepRecord& row) {
+void appendStepLine(std::string& line, const StepRecord& row) {
     const auto& cells = row.cells;
     const std::int32_t whiteHundreds = readIntLenient(cells[ColWhite]) / 100;
     const std::int64_t total = std::int64_t{readIntLenient(cells[ColDuration])} +
@@ -153,8 +153,7 @@ std::string stepLine(const StepRecord& row) {
         textSize += cells[col].size();
     }
     // Markers, separators, the two fixed zeros and up to three 20-digit numbers.
-    std::string line;
-    line.reserve(textSize + cells[ColWhiteEffect].size() + 80);
+    line.reserve(line.size() + textSize + cells[ColWhiteEffect].size() + 80);
     line += "$,";
     for (int col = ColDuration; col <= ColBlueEffect; ++col) {
         line += cells[col];
@@ -171,25 +170,23 @@ std::string stepLine(const StepRecord& row) {
     line += ',';
     appendNumber(line, total);
     line += '$';
-    return line;
 }
 
-}  // namespace
-
-std::vector<std::string> BuildEffectLines(const EffectHeader& header, const StepList& rows) {
-    std::vector<std::string> lines;
+template <typename Lines>
+void buildLines(const EffectHeader& header, const StepList& rows, Lines& lines) {
     if (rows.empty()) {
-        return lines;
+        return;
     }
-    lines.reserve(rows.size() + 1);
     lines.push_back(headerLine(header));
+    std::string line;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        lines.push_back(stepLine(rows[i]));
+        line.clear();
+        appendStepLine(line, rows[i]);
+        lines.push_back(line);
     }
-    return lines;
 }
 
-ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
+ParsedEffect parseLines(const LineList& lines) {
     ParsedEffect result;
     if (lines.empty()) {
         return result;
@@ -197,12 +194,11 @@ ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
     result.rows.resize(lines.size() - 1);
     LineFields fields;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view text(lines[i]);
         // Blank lines are tested trimmed, but everything below works on the line as it is.
-        if (isBlank(line)) {
+        if (isBlank(text)) {
             continue;
         }
-        const std::string_view text(line);
         if (i == 0) {
             if (text.front() == '#' && text.back() == '#') {
                 // A lone "#" is both markers, with nothing between them.
@@ -223,9 +219,10 @@ ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
     return result;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
+// Hands each line of the text to addLine, as splitLines describes.
+template <typename AddLine>
+void forEachLine(std::string_view text, AddLine addLine) {
     text = text.substr(0, text.find('\0'));
-    std::vector<std::string> lines;
     const std::size_t size = text.size();
     std::size_t start = 0;
     std::size_t pos = 0;
@@ -235,13 +232,95 @@ std::vector<std::string> splitLines(std::string_view text) {
             ++pos;
             continue;
         }
-        lines.emplace_back(text.substr(start, pos - start));
+        addLine(text.substr(start, pos - start));
         pos += (c == '\r' && pos + 1 < size && text[pos + 1] == '\n') ? 2 : 1;
         start = pos;
     }
     if (start < size) {
-        lines.emplace_back(text.substr(start));
+        addLine(text.substr(start));
     }
+}
+
+}  // namespace
+
+LineList::LineList(const std::vector<std::string>& lines) {
+    std::size_t bytes = 0;
+    for (const std::string& line : lines) {
+        bytes += line.size() + 2;
+    }
+    reserve(lines.size(), bytes);
+    for (const std::string& line : lines) {
+        push_back(line);
+    }
+}
+
+LineList::LineList(std::initializer_list<std::string_view> lines) {
+    for (const std::string_view line : lines) {
+        push_back(line);
+    }
+}
+
+void LineList::push_back(std::string_view line) {
+    if (!m_starts.empty()) {
+        m_text += "\r\n";
+    }
+    m_starts.push_back(m_text.size());
+    m_text += line;
+}
+
+void LineList::reserve(std::size_t lines, std::size_t bytes) {
+    m_starts.reserve(lines);
+    m_text.reserve(bytes);
+}
+
+bool operator==(const LineList& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> BuildEffectLines(const EffectHeader& header, const StepList& rows) {
+    std::vector<std::string> lines;
+    lines.reserve(rows.empty() ? 0 : rows.size() + 1);
+    buildLines(header, rows, lines);
+    return lines;
+}
+
+LineList BuildEffectLineList(const EffectHeader& header, const StepList& rows) {
+    LineList lines;
+    buildLines(header, rows, lines);
+    return lines;
+}
+
+ParsedEffect ParseEffectLines(const LineList& lines) {
+    return parseLines(lines);
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    forEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+LineList splitLineList(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    // Counted first, so that a file of millions of lines is held in exactly
+    // the room it needs, without the spare room of a growing vector.
+    std::size_t lineEnds = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        lineEnds += c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    }
+    // Each line end read becomes at most one CR LF pair between lines.
+    LineList lines;
+    lines.reserve(lineEnds + 1, text.size() + lineEnds);
+    forEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
     return lines;
 }
 

@@ -87,10 +87,15 @@ StepList::StepList(std::vector<StepRecord> rows) {
     }
 }
 
+const StepRecord& StepList::emptyRecord() {
+    static const StepRecord empty;
+    return empty;
+}
+
 StepList::StepList(const StepList& other) {
     m_rows.reserve(other.size());
     for (const auto& row : other.m_rows) {
-        m_rows.push_back(std::make_unique<StepRecord>(*row));
+        m_rows.push_back(row ? std::make_unique<StepRecord>(*row) : nullptr);
     }
 }
 
@@ -103,11 +108,8 @@ StepList& StepList::operator=(const StepList& other) {
 }
 
 void StepList::resize(std::size_t count) {
-    const std::size_t current = m_rows.size();
+    // Rows added here are empty and get their records once written.
     m_rows.resize(count);
-    for (std::size_t i = current; i < count; ++i) {
-        m_rows[i] = std::make_unique<StepRecord>();
-    }
 }
 
 void StepList::insert(std::size_t at, StepRecord row) {
@@ -117,6 +119,11 @@ void StepList::insert(std::size_t at, StepRecord row) {
 
 void StepList::erase(std::size_t at) {
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::size_t StepList::recordCount() const {
+    return static_cast<std::size_t>(std::count_if(m_rows.begin(), m_rows.end(),
+                                                  [](const auto& row) { return row != nullptr; }));
 }
 
 bool StepList::operator==(const StepList& other) const {

@@ -136,7 +136,8 @@ struct StepRecord {
 
 // The rows of an effect in order. Each row lives in its own allocation, so
 // inserting, removing and exchanging rows moves pointers, not cell texts: an
-// effect may have 100 000 steps.
+// effect may have 100 000 steps. A row that was never written holds no
+// record at all, so a file of millions of blank lines costs a pointer a row.
 class StepList {
 public:
     StepList() = default;
@@ -149,8 +150,16 @@ public:
 
     std::size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
-    const StepRecord& operator[](std::size_t i) const { return *m_rows[i]; }
-    StepRecord& operator[](std::size_t i) { return *m_rows[i]; }
+    const StepRecord& operator[](std::size_t i) const {
+        return m_rows[i] ? *m_rows[i] : emptyRecord();
+    }
+    // Writing access gives the row a record of its own.
+    StepRecord& operator[](std::size_t i) {
+        if (!m_rows[i]) {
+            m_rows[i] = std::make_unique<StepRecord>();
+        }
+        return *m_rows[i];
+    }
 
     // Grows with empty rows at the end or drops rows from the end.
     void resize(std::size_t count);
@@ -158,11 +167,15 @@ public:
     void erase(std::size_t at);
     void swapRows(std::size_t a, std::size_t b) { m_rows[a].swap(m_rows[b]); }
     void push_back(StepRecord row) { insert(size(), std::move(row)); }
+    // How many rows hold a record of their own, that is, were ever written.
+    std::size_t recordCount() const;
 
     bool operator==(const StepList& other) const;
     bool operator!=(const StepList& other) const { return !(*this == other); }
 
 private:
+    static const StepRecord& emptyRecord();
+
     std::vector<std::unique_ptr<StepRecord>> m_rows;
 };
 

@@ -31,9 +31,18 @@ QString fileError(const char* what, const QString& path, const QString& reason) 
         .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
 }
 
-}  // namespace
+// The system's code page, where it is plain UTF-8, needs no converting.
+constexpr bool kSystemIsUtf8 =
+#ifdef Q_OS_WIN
+    false;
+#else
+    true;
+#endif
 
-std::string decodeText(const QByteArray& bytes) {
+// The text of a file's bytes as UTF-8: a view into the bytes themselves when
+// they are valid UTF-8 already, else a view into decoded, which holds the
+// converted text. A long file is thus not copied once more.
+std::string_view decodedView(const QByteArray& bytes, std::string& decoded) {
     QStringConverter::Encoding encoding = QStringConverter::System;
     qsizetype skip = 0;
     if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
@@ -46,12 +55,53 @@ std::string decodeText(const QByteArray& bytes) {
         encoding = QStringConverter::Utf16BE;
         skip = 2;
     }
+    const QByteArrayView text = QByteArrayView(bytes).sliced(skip);
+    const bool utf8 = encoding == QStringConverter::Utf8 ||
+                      (encoding == QStringConverter::System && kSystemIsUtf8);
+    if (utf8 && text.isValidUtf8()) {
+        return std::string_view(text.data(), static_cast<size_t>(text.size()));
+    }
     // The mark is removed above; the decoder would drop a second one as well,
     // which is text.
     QStringDecoder decoder(
         encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder(QByteArrayView(bytes).sliced(skip));
-    return text.toStdString();
+    decoded = QString(decoder(text)).toStdString();
+    return decoded;
+}
+
+void writeBytes(const QString& path, const char* data, qint64 size) {
+    QSaveFile file(path);
+    // In a folder that takes no new file the temporary file cannot be made;
+    // a file that may itself be written is then written in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        raiseError(fileError("Cannot create file", path, file.errorString()));
+    }
+    // The buffered write only fails when flushed, and commit() does not look at
+    // a failed flush: flush first, so a full disk never replaces the old file
+    // with a cut-off one.
+    if (file.write(data, size) != size || !file.flush() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        raiseError(fileError("Cannot create file", path, reason));
+    }
+}
+
+void writeText(const QString& path, std::string_view text) {
+    if (kSystemIsUtf8 && QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8()) {
+        // The text is UTF-8 already: its bytes are the file's.
+        writeBytes(path, text.data(), static_cast<qint64>(text.size()));
+        return;
+    }
+    const QByteArray bytes = encodeText(std::string(text));
+    writeBytes(path, bytes.constData(), bytes.size());
+}
+
+}  // namespace
+
+std::string decodeText(const QByteArray& bytes) {
+    std::string decoded;
+    return std::string(decodedView(bytes, decoded));
 }
 
 QByteArray encodeText(const std::string& text) {
@@ -59,7 +109,7 @@ QByteArray encodeText(const std::string& text) {
     return encoder(QString::fromStdString(text));
 }
 
-std::vector<std::string> readTextLines(const QString& path) {
+model::LineList readTextLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         raiseError(fileError("Cannot open file", path, file.errorString()));
@@ -68,23 +118,12 @@ std::vector<std::string> readTextLines(const QString& path) {
     if (file.error() != QFileDevice::NoError) {
         raiseError(fileError("Cannot open file", path, file.errorString()));
     }
-    return model::splitLines(decodeText(bytes));
+    std::string decoded;
+    return model::splitLineList(decodedView(bytes, decoded));
 }
 
-void writeTextLines(const QString& path, const std::vector<std::string>& lines) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        raiseError(fileError("Cannot create file", path, file.errorString()));
-    }
-    const QByteArray bytes = encodeText(model::joinLines(lines));
-    // The buffered write only fails when flushed, and commit() does not look at
-    // a failed flush: flush first, so a full disk never replaces the old file
-    // with a cut-off one.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        raiseError(fileError("Cannot create file", path, reason));
-    }
+void writeTextLines(const QString& path, const model::LineList& lines) {
+    writeText(path, lines.joined());
 }
 
 }  // namespace toolkit

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
+
+#include "model/effect_file.h"
 
 namespace toolkit {
 
@@ -21,11 +24,13 @@ std::string decodeText(const QByteArray& bytes);
 QByteArray encodeText(const std::string& text);
 
 // Raises "Cannot open file ..." with the path and the system's reason.
-std::vector<std::string> readTextLines(const QString& path);
+model::LineList readTextLines(const QString& path);
 
 // Writes through a temporary file that replaces the old one only once it is
-// complete, so a failed write leaves the old file as it was. Raises
-// "Cannot create file ..." with the path and the system's reason.
-void writeTextLines(const QString& path, const std::vector<std::string>& lines);
+// complete, so a failed write leaves the old file as it was. Where the folder
+// allows no new file but the file itself may be written, the file is written
+// in place. Raises "Cannot create file ..." with the path and the system's
+// reason.
+void writeTextLines(const QString& path, const model::LineList& lines);
 
 }  // namespace toolkit

@@ -1,5 +1,8 @@
 #include "toolkit/widgets.h"
 
+#include <climits>
+
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSizeGrip>
@@ -9,6 +12,22 @@
 #include "toolkit/guard.h"
 
 namespace toolkit {
+
+QValidator::State OneLineValidator::validate(QString& input, int&) const {
+    // One character for one, so the cursor stays where it was.
+    for (QChar& c : input) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return Acceptable;
+}
+
+void makeUnlimitedOneLine(QLineEdit* edit) {
+    // Qt cuts a line edit's text at 32767 characters unless told otherwise.
+    edit->setMaxLength(INT_MAX);
+    edit->setValidator(new OneLineValidator(edit));
+}
 
 namespace {
 

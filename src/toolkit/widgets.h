@@ -9,8 +9,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QValidator>
 #include <QWidget>
 
+class QLineEdit;
 class QSizeGrip;
 
 namespace toolkit {
@@ -31,6 +33,19 @@ struct ControlName {
     const char* spoken;
 };
 void nameControls(std::initializer_list<ControlName> names);
+
+// Keeps a line edit's text on one line: a CR or LF that enters it, typed,
+// pasted or set by the program, becomes a space.
+class OneLineValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// A line edit for a text of any length that stays on one line.
+void makeUnlimitedOneLine(QLineEdit* edit);
 
 // Runs a bound reaction as a plain call, so that errors reach the caller.
 inline void runReaction(const std::function<void()>& reaction) {

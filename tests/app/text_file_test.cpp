@@ -64,7 +64,7 @@ TEST(TextFileTest, OnlyTheFirstByteOrderMarkIsRemoved) {
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::string> lines = toolkit::readTextLines(writeBytes(dir, c.bytes));
+        const model::LineList lines = toolkit::readTextLines(writeBytes(dir, c.bytes));
         EXPECT_EQ(lines, expected);
         EXPECT_TRUE(model::ParseEffectLines(lines).invalidHeader);
     }
@@ -83,7 +83,7 @@ TEST(TextFileTest, ANulEndsTheTextAndAFinalLineEndStartsNoLine) {
 TEST(TextFileTest, BytesOutsideTheCodePageDoNotBreakTheLines) {
     // A Latin-1 name read on a UTF-8 system: the odd bytes stay inside their line.
     QTemporaryDir dir;
-    const std::vector<std::string> lines =
+    const model::LineList lines =
         toolkit::readTextLines(writeBytes(dir, "#1,Sun\xE9rise,2,#\r\n$,1$"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "$,1$");

@@ -13,8 +13,10 @@ namespace {
 using model::BuildEffectLines;
 using model::EffectHeader;
 using model::joinLines;
+using model::LineList;
 using model::ParsedEffect;
 using model::ParseEffectLines;
+using model::splitLineList;
 using model::splitLines;
 using model::StepList;
 using model::StepRecord;
@@ -367,6 +369,7 @@ TEST(EffectFileLinesTest, SplitLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(splitLines(c.text), c.lines);
+        EXPECT_EQ(splitLineList(c.text), c.lines);
     }
 }
 
@@ -387,7 +390,32 @@ TEST(EffectFileLinesTest, JoinLinesAndBack) {
         SCOPED_TRACE(testing::PrintToString(c.lines));
         EXPECT_EQ(joinLines(c.lines), c.text);
         EXPECT_EQ(splitLines(c.text), c.lines);
+        EXPECT_EQ(LineList(c.lines).joined(), c.text);
+        EXPECT_EQ(splitLineList(c.text).joined(), c.text);
     }
+}
+
+// Blank lines cost the list an offset each and the rows nothing: the reader
+// makes a record only for a step line.
+TEST(EffectFileLinesTest, BlankLinesMakeRowsWithoutRecords) {
+    const std::string text = "#1,a,1,#" + std::string(2000, '\n') + "$,5,$\r\n\r\n";
+    const LineList lines = splitLineList(text);
+    ASSERT_EQ(lines.size(), 2002u);
+    EXPECT_EQ(lines[2001], "");
+    EXPECT_EQ(lines[2000], "$,5,$");
+    const ParsedEffect parsed = ParseEffectLines(lines);
+    EXPECT_EQ(parsed.rows.size(), 2001u);
+    EXPECT_EQ(parsed.rows.recordCount(), 1u);
+    EXPECT_EQ(parsed.rows[1999].cells[model::ColDuration], "5");
+    EXPECT_EQ(parsed.rows[0], StepRecord());
+}
+
+TEST(EffectFileLinesTest, TheLineListHoldsTheLinesOfTheWriter) {
+    const StepList rows = rowsOf(kSunriseCells);
+    const LineList lines = model::BuildEffectLineList(kSunrise, rows);
+    EXPECT_EQ(lines, BuildEffectLines(kSunrise, rows));
+    EXPECT_EQ(lines.joined(), joinLines(kSunriseLines));
+    EXPECT_TRUE(model::BuildEffectLineList(kSunrise, StepList()).empty());
 }
 
 }  // namespace
