@@ -14,7 +14,7 @@ namespace toolkit {
 // undoing and setting alike; the field makes it conform to its rules.
 class ValueField::CharacterFilter : public QValidator {
 public:
-    CharacterFilter(ValueField* field) : QValidator(field), m_field(field) {}
+    explicit CharacterFilter(ValueField* field) : QValidator(field), m_field(field) {}
 
     State validate(QString& input, int& pos) const override {
         // The line edit also asks about the text it already holds.

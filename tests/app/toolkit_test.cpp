@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -522,6 +524,20 @@ TEST(ToolkitQtTimerTest, ZeroIntervalGivesNoTicksUntilAPeriodIsSet) {
     EXPECT_EQ(ticks, 0);
     timer.setInterval(10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 2000));
+}
+
+// ---- nameProgram ----
+
+TEST(ToolkitProgramNameTest, NamesTheProgramWithoutADisplayNameForTheTitles) {
+    const QString before = QCoreApplication::applicationName();
+    toolkit::nameProgram(QStringLiteral("Brevanto"));
+    // The plain message box's caption.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Brevanto");
+    // Qt appends a display name to every window title once one is set; an
+    // unset one only follows the application's name.
+    QCoreApplication::setApplicationName(QStringLiteral("Other"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Other");
+    QCoreApplication::setApplicationName(before);
 }
 
 // ---- qtNameFilters ----
