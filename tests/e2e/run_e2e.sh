@@ -480,8 +480,11 @@ road_paste_and_menu() {
     ROAD="paste-and-menu"
     # xclip serves the clipboard for as long as it runs.
     printf '1a2b3c' | xclip -selection clipboard -quiet >/dev/null 2>&1 &
-    local clip=$!
-    local result=0
+    local clip=$! result=0
+    for _ in $(seq 50); do
+        [[ "$(xclip -selection clipboard -o 2>/dev/null)" == "1a2b3c" ]] && break
+        sleep 0.1
+    done
     paste_into_red || result=1
     kill "$clip" 2>/dev/null
     wait "$clip" 2>/dev/null
