@@ -495,7 +495,8 @@ paste_into_red() {
     click "${RED[@]}"
     xdotool key ctrl+a ctrl+v
     # The right-click menu takes the focus for a while; the text waits for Enter.
-    xdotool mousemove --sync "${RED[@]}" click 3
+    # The pointer is still on the field (a --sync move to where it is would stall).
+    xdotool click 3
     sleep 0.5
     shot
     LAST_SEEN="$(pixel "${SWATCH[@]}")"
