@@ -498,7 +498,114 @@ road_texts_read_whole() {
     echo "ok [$ROAD]"
 }
 
-for road in road_compose_save_load road_play road_picker road_tab_past_logs road_texts_read_whole; do
+# ---- Roads: captions, first edits, Tab in a share, paste and the context menu ----
+
+command -v xclip >/dev/null || die "'xclip' is not installed (see scripts/deps)"
+
+EXIT_BTN=(670 45)
+WHITE_SHARE=(584 183)
+
+# Fails unless the window's real X title, as the window system shows it, is exactly $2.
+check_title() {
+    local title
+    title="$(xdotool getwindowname "$1" 2>/dev/null)"
+    [[ "$title" == "$2" ]] || { fail "a window is titled '$title', not '$2'"; return 1; }
+}
+
+road_captions_first_edit() {
+    ROAD="captions-first-edit"
+    check_title "$MAIN" "Brevanto" || return 1
+
+    click "${PICKER_BTN[@]}"
+    local picker px py
+    picker="$(wait_window '^Picking color')" || { fail "the picker did not open"; return 1; }
+    check_title "$picker" "Picking color . ." || return 1
+    read -r px py < <(window_position "$picker")
+    click $((px + 394)) $((py + 18))
+    wait_window_gone '^Picking color' "$picker" || { fail "X did not close the picker"; return 1; }
+
+    # The very first edit, back to nothing, counts: the swatch cannot be painted.
+    click "${RED[@]}"
+    xdotool key ctrl+a BackSpace Return
+    local box
+    box="$(wait_window '^Error')" || { fail "emptying the red field and pressing Enter showed no error box"; return 1; }
+    check_title "$box" "Error" || return 1
+    wait_focus "$box" || { fail "the error box never got the keyboard"; return 1; }
+    xdotool key Return
+    wait_window_gone '^Error' "$box" || { fail "Enter did not close the error box"; return 1; }
+    echo "ok [$ROAD]"
+}
+
+road_tab_in_share() {
+    ROAD="tab-in-share"
+    enter_value "${NAME_FIELD[@]}" "Tabbed"
+    enter_value "${FILE_FIELD[@]}" "$WORK/out/tabbed.brev"
+    # Tab is a key like any other in a share: it marks the fields as changed,
+    # so Exit asks before it closes.
+    click "${WHITE_SHARE[@]}"
+    xdotool key Tab
+    click "${EXIT_BTN[@]}"
+    local box
+    if ! box="$(wait_window '^Information')"; then
+        if kill -0 "$APP_PID" 2>/dev/null; then
+            fail "Exit showed no question"
+        else
+            fail "Exit closed the program without asking 'Save Changed ?'"
+        fi
+        return 1
+    fi
+    check_title "$box" "Information" || return 1
+    wait_focus "$box" || { fail "the question never got the keyboard"; return 1; }
+    # Escape answers No: the program closes without saving.
+    xdotool key Escape
+    for _ in $(seq 100); do
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$APP_PID" 2>/dev/null; then
+        fail "answering No to 'Save Changed ?' left the program running"
+        return 1
+    fi
+    [[ ! -e "$WORK/out/tabbed.brev" ]] || { fail "answering No saved the effect"; return 1; }
+    echo "ok [$ROAD]"
+}
+
+road_paste_and_menu() {
+    ROAD="paste-and-menu"
+    # xclip serves the clipboard for as long as it runs.
+    printf '1a2b3c' | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+    local clip=$! result=0
+    for _ in $(seq 50); do
+        [[ "$(xclip -selection clipboard -o 2>/dev/null)" == "1a2b3c" ]] && break
+        sleep 0.1
+    done
+    paste_into_red || result=1
+    kill "$clip" 2>/dev/null
+    wait "$clip" 2>/dev/null
+    ((result == 0)) && echo "ok [$ROAD]"
+}
+
+paste_into_red() {
+    click "${RED[@]}"
+    xdotool key ctrl+a ctrl+v
+    # The right-click menu takes the focus for a while; the text waits for Enter.
+    # The pointer is still on the field (a --sync move to where it is would stall).
+    xdotool click 3
+    sleep 0.5
+    shot
+    LAST_SEEN="$(pixel "${SWATCH[@]}")"
+    [[ "$LAST_SEEN" == "$WHITE" ]] ||
+        { fail "opening the field's menu committed the pasted text (swatch $LAST_SEEN)"; return 1; }
+    xdotool key Escape
+    sleep 0.2
+    xdotool key Return
+    # Filtered first, then cut to three: 123, not 12.
+    wait_pixel "${SWATCH[@]}" "123 255 255" ||
+        { fail "pasting 1a2b3c into the red field shows $LAST_SEEN, not 123 255 255"; return 1; }
+}
+
+for road in road_compose_save_load road_play road_picker road_tab_past_logs road_texts_read_whole \
+    road_captions_first_edit road_tab_in_share road_paste_and_menu; do
     start_app
     "$road"
     stop_app
