@@ -2,7 +2,6 @@
 // shows it; Save writes it (with the log view showing its lines). Also
 // reports the editor's resident memory while it holds that effect.
 
-#include <fstream>
 #include <string>
 
 #include <QApplication>
@@ -19,36 +18,6 @@
 namespace {
 
 constexpr int kSteps = 100000;
-
-// Answers every open and save dialog with one path.
-class FixedPrompts : public toolkit::Prompts {
-public:
-    explicit FixedPrompts(QString path) : m_path(std::move(path)) {}
-    void showMessage(const QString&) override {}
-    bool confirm(const QString&, const QString&) override { return true; }
-    bool runOpenDialog(toolkit::FileDialogState& dialog) override { return choose(dialog); }
-    bool runSaveDialog(toolkit::FileDialogState& dialog) override { return choose(dialog); }
-
-private:
-    bool choose(toolkit::FileDialogState& dialog) {
-        dialog.fileName = m_path;
-        return true;
-    }
-    QString m_path;
-};
-
-double residentMegabytes() {
-#ifdef __linux__
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-#endif
-    return 0;
-}
 
 struct Editor {
     Editor()

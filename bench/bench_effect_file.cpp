@@ -54,23 +54,23 @@ const std::string& fileBytes() {
     return kBytes;
 }
 
-const std::vector<std::string>& fileLines() {
-    static const std::vector<std::string> kLines = model::splitLines(fileBytes());
+const model::LineList& fileLines() {
+    static const model::LineList kLines = model::splitLineList(fileBytes());
     return kLines;
 }
 
 void BM_SplitLines(benchmark::State& state) {
     const std::string& bytes = fileBytes();
     for (auto _ : state) {
-        std::vector<std::string> lines = model::splitLines(bytes);
-        benchmark::DoNotOptimize(lines.data());
+        model::LineList lines = model::splitLineList(bytes);
+        benchmark::DoNotOptimize(lines.joined().data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
 void BM_ParseEffectLines(benchmark::State& state) {
-    const std::vector<std::string>& lines = fileLines();
+    const model::LineList& lines = fileLines();
     for (auto _ : state) {
         model::ParsedEffect parsed = model::ParseEffectLines(lines);
         benchmark::DoNotOptimize(parsed.rows.size());
@@ -82,8 +82,9 @@ BENCHMARK(BM_ParseEffectLines)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0
 void BM_BuildAndJoinLines(benchmark::State& state) {
     const model::StepList& steps = rows();
     for (auto _ : state) {
-        std::string bytes = model::joinLines(model::BuildEffectLines(kHeader, steps));
-        benchmark::DoNotOptimize(bytes.data());
+        // The joined text is the list's own buffer, written to the file as it is.
+        model::LineList lines = model::BuildEffectLineList(kHeader, steps);
+        benchmark::DoNotOptimize(lines.joined().data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fileBytes().size()));
 }
@@ -98,7 +99,7 @@ void BM_ParseAgainstSplit(benchmark::State& state) {
     std::vector<double> parse;
     for (auto _ : state) {
         const auto start = Clock::now();
-        std::vector<std::string> lines = model::splitLines(bytes);
+        model::LineList lines = model::splitLineList(bytes);
         const auto splitDone = Clock::now();
         model::ParsedEffect parsed = model::ParseEffectLines(lines);
         const auto parseDone = Clock::now();

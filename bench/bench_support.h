@@ -1,12 +1,18 @@
 #pragma once
 
+#include <fstream>
 #include <string>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QTest>
 
 #include "model/step_record.h"
+#include "toolkit/prompts.h"
 
 // A long effect of varied, valid steps, as the benchmarks use it.
 inline model::StepList makeSteps(int count) {
@@ -26,6 +32,56 @@ inline model::StepList makeSteps(int count) {
                           ""};
     }
     return steps;
+}
+
+// Answers every open and save dialog with one path.
+class FixedPrompts : public toolkit::Prompts {
+public:
+    explicit FixedPrompts(QString path) : m_path(std::move(path)) {}
+    void showMessage(const QString&) override {}
+    bool confirm(const QString&, const QString&) override { return true; }
+    bool runOpenDialog(toolkit::FileDialogState& dialog) override { return choose(dialog); }
+    bool runSaveDialog(toolkit::FileDialogState& dialog) override { return choose(dialog); }
+    void setPath(QString path) { m_path = std::move(path); }
+
+private:
+    bool choose(toolkit::FileDialogState& dialog) {
+        dialog.fileName = m_path;
+        return true;
+    }
+    QString m_path;
+};
+
+// A figure of /proc/self/status in megabytes ("VmRSS", "VmHWM"); 0 elsewhere.
+inline double statusMegabytes(const char* key) {
+#ifdef __linux__
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(key) + ":";
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+        }
+    }
+#endif
+    (void)key;
+    return 0;
+}
+
+inline double residentMegabytes() {
+    return statusMegabytes("VmRSS");
+}
+
+// Hands the memory freed so far back to the system and starts a new peak of
+// resident memory at what is resident then (Linux), so that a benchmark's
+// peak is its own.
+inline void resetPeakResident() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+#ifdef __linux__
+    std::ofstream("/proc/self/clear_refs") << "5";
+#endif
 }
 
 // Shows a window on the benchmark's platform and waits until it is on screen.

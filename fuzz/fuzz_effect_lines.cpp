@@ -65,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<std::string> lines = model::splitLines(text);
     checkLines(text, lines);
+    // The compact list that Load keeps holds the same lines.
+    const model::LineList list = model::splitLineList(text);
+    check(list == lines);
+    check(list.joined() == model::joinLines(lines));
 
     const model::ParsedEffect first = model::ParseEffectLines(lines);
     check(first.rows.size() == (lines.empty() ? 0 : lines.size() - 1));
@@ -81,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> written = model::BuildEffectLines(header, first.rows);
     check(written.size() == (first.rows.empty() ? 0 : first.rows.size() + 1));
     check(model::splitLines(model::joinLines(written)) == written);
+    check(model::BuildEffectLineList(header, first.rows) == written);
 
     const model::ParsedEffect second = model::ParseEffectLines(written);
     check(second.rows.size() == first.rows.size());

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "toolkit/widgets.h"
+
 namespace artwork {
 
 namespace {
@@ -99,10 +101,7 @@ QPixmap logo() {
         painter.setBrush(lamps[i]);
         painter.drawEllipse(QRectF(6 + i * 14, 12 + (i % 2) * 10, 30, 30));
     }
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(40);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(toolkit::layoutFont(40, true));
     QLinearGradient ink(80, 0, 268, 0);
     ink.setColorAt(0, QColor(0xd0, 0x30, 0x30));
     ink.setColorAt(0.5, QColor(0x30, 0x90, 0x40));

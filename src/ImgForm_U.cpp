@@ -1,5 +1,7 @@
 #include "ImgForm_U.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <QDir>
@@ -24,6 +26,9 @@ PictureArea::PictureArea(QWidget* parent) : QWidget(parent) {
 }
 
 void PictureArea::setPicture(const QImage& picture) {
+    if (picture.cacheKey() == m_picture.cacheKey()) {
+        return;  // the very picture shown already
+    }
     m_picture = picture;
     // One picture pixel per unit, whatever the screen's scale.
     m_picture.setDevicePixelRatio(1.0);
@@ -80,6 +85,7 @@ TImgForm::TImgForm(TRGB& main, toolkit::Prompts& prompts, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(416, 442);
+    setFont(toolkit::layoutFont(toolkit::kDefaultTextSize));
     setModal(true);
 
     ImgPanel = new QWidget(this);
@@ -100,9 +106,7 @@ TImgForm::TImgForm(TRGB& main, toolkit::Prompts& prompts, QWidget* parent)
     Button1->setGeometry(332, 6, 41, 24);
     ImgCloseBtn = new toolkit::Button(QStringLiteral("X"), ImgPanel);
     ImgCloseBtn->setGeometry(381, 6, 26, 24);
-    QFont big = ImgCloseBtn->font();
-    big.setPixelSize(18);
-    ImgCloseBtn->setFont(big);
+    ImgCloseBtn->setFont(toolkit::layoutFont(18));
     for (toolkit::Button* button : {Button1, ImgCloseBtn}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoDefault(false);
@@ -146,15 +150,37 @@ void TImgForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TImgForm::loadPicture(const QString& path) {
+QImage TImgForm::readPicture(const QString& path) {
+    ++m_pictureReads;
     QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        // Only the top-left pixels can be shown or picked: a big picture is read
+        // no further than them where its format allows (JPEG does), so that no
+        // picture is refused for its size.
+        reader.setClipRect(QRect(QPoint(0, 0), Image2->size()) & QRect(QPoint(0, 0), size));
+        if (!reader.supportsOption(QImageIOHandler::ClipRect)) {
+            // Decoded whole before it is cut (PNG, BMP): allow it the memory
+            // that takes, beyond Qt's default limit.
+            const qint64 megabytes = qint64(size.width()) * size.height() * 4 / (1024 * 1024) + 1;
+            reader.setAllocationLimit(
+                int(std::clamp<qint64>(megabytes, reader.allocationLimit(), INT_MAX)));
+        }
+    }
     QImage picture = reader.read();
     if (picture.isNull()) {
         toolkit::raiseError(QStringLiteral("Cannot load the picture \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(path), reader.errorString()));
     }
     // Levels are read as the picture holds them, transparency left aside.
-    Image2->setPicture(picture.convertToFormat(QImage::Format_ARGB32));
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
+    // One picture pixel per unit, whatever the screen's scale.
+    picture.setDevicePixelRatio(1.0);
+    return picture;
+}
+
+void TImgForm::loadPicture(const QString& path) {
+    Image2->setPicture(readPicture(path));
 }
 
 void TImgForm::Button1Click() {

@@ -57,6 +57,12 @@ public:
     // Loads a picture file into the picture area, or raises the loader's error
     // and keeps the picture shown.
     void loadPicture(const QString& path);
+    // The part of a picture file that the picture area can show, its top-left
+    // pixels, decoded; raises the loader's error when the file is no picture.
+    QImage readPicture(const QString& path);
+    void showPicture(const QImage& picture) { Image2->setPicture(picture); }
+    // How many picture files were decoded so far.
+    int pictureReads() const { return m_pictureReads; }
 
     void Button1Click();
     void Image2MouseMove(double x, double y);
@@ -80,4 +86,5 @@ protected:
 private:
     TRGB& m_main;
     toolkit::Prompts& m_prompts;
+    int m_pictureReads = 0;
 };

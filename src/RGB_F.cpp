@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "Artwork.h"
@@ -31,18 +30,13 @@ const QColor kSilver = QColor::fromRgba(0xFFC0C0C0);
 const QColor kSlateGrey = QColor::fromRgba(0xFF708090);
 const QColor kChannelGrey = QColor::fromRgba(0xFF808080);
 
-QFont textFont(int pixelSize, bool bold = false, const QString& family = QString()) {
-    QFont font;
-    if (!family.isEmpty()) {
-        font.setFamily(family);
-    }
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+QFont textFont(int pixelSize, bool bold = false) {
+    return toolkit::layoutFont(pixelSize, bold);
 }
 
+// Captions set in Arial: the layout font has Arial's widths.
 QFont arial(int pixelSize, bool bold = false) {
-    return textFont(pixelSize, bold, QStringLiteral("Arial"));
+    return toolkit::layoutFont(pixelSize, bold);
 }
 
 // Puts a widget at its place within its parent.
@@ -159,6 +153,8 @@ TRGB::TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget
       m_prompts(prompts) {
     setObjectName(QStringLiteral("RGB"));
     setWindowTitle(QStringLiteral("Brevanto"));
+    // Every control without a font of its own inherits this one.
+    setFont(toolkit::layoutFont(toolkit::kDefaultTextSize));
     // The system menu and the close button only; the border still resizes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -218,8 +214,7 @@ void TRGB::buildWindowLevel() {
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addWidget(StringGrid1);
 
-    TabPage = new QTabWidget(this);
-    TabPage->setFocusPolicy(Qt::NoFocus);
+    TabPage = new toolkit::TabControl(this);
     TabItem1 = new QWidget();
     TxtMemo = new toolkit::LogView(TabItem1);
     auto* memoLayout = new QVBoxLayout(TabItem1);
@@ -257,6 +252,8 @@ void TRGB::buildHeaderPanel() {
     NameOfEffectEdit = place(new QLineEdit(Panel2), 108, 4, 129, 22);
     NameOfEffectEdit->setPlaceholderText(QStringLiteral("Please input the Name"));
     NameOfEffectEdit->setToolTip(QStringLiteral("Please input the Name"));
+    // A name of any length, but never a line break, which would break the file's header.
+    toolkit::makeUnlimitedOneLine(NameOfEffectEdit);
 
     Label2 = makeLabel(Panel2, QStringLiteral("Slot Number:"), 243, 7, 86, 17, caption);
     SlotSpin = place(new QSpinBox(Panel2), 330, 4, 75, 22);
@@ -321,6 +318,9 @@ void TRGB::buildValuePanel() {
                                  caption, QColor::fromRgba(c.captionColour));
         *bars[i] = makeRect(panel, QColor::fromRgba(c.barColour), kSilver, 73, c.barY, 93, 30);
         *fields[i] = makeValueField(panel, QStringLiteral("255"), 3, 20, 100, c.fieldY, 39, 22);
+        // The bar around the field frames it; a frame of its own would leave
+        // too little room for "255" at this size.
+        (*fields[i])->setFrame(false);
         *ups[i] = makeStepper(panel, true, 167, c.stepperY);
         *downs[i] = makeStepper(panel, false, 167, c.stepperY + 14);
         *smooths[i] = makeChannelRadio(panel, QStringLiteral("Smooth"), 187, c.radioY1);

@@ -9,12 +9,15 @@
 // Handlers are named after the control and the event; they call one another
 // as plain C++ calls, and only events arriving from Qt pass the error guard.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
+#include "model/effect_file.h"
 #include "model/value_rules.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/log_view.h"
@@ -29,7 +32,6 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
-class QTabWidget;
 class TImgForm;
 
 // The colour last read by the picker, kept beside the main window for the
@@ -139,7 +141,7 @@ public:
     QString GridEditMode = QStringLiteral("0");
     QString FileEditMode = QStringLiteral("0");
     // The lines of the file that Load read last.
-    std::vector<std::string> LL;
+    model::LineList LL;
 
     // ---- Window level ----
     toolkit::FilledRect* Rectangle1;
@@ -152,7 +154,7 @@ public:
     QFrame* MainPanel;
     QFrame* Panel5;
     toolkit::StepGrid* StringGrid1;
-    QTabWidget* TabPage;
+    toolkit::TabControl* TabPage;
     QWidget* TabItem1;
     toolkit::LogView* TxtMemo;
     toolkit::Button* TxtToGridBtn;
@@ -282,4 +284,9 @@ private:
 
     toolkit::Prompts& m_prompts;
     QString m_unreadablePicture;  // the file last found unreadable, with its size and time
+    // "DefaultImg.jpg" as last read, with the path, size and time it was read at.
+    QString m_defaultPictureVersion;
+    QImage m_defaultPicture;
+    // The effect Load has read from LL before it empties the table, for the reader.
+    std::optional<model::ParsedEffect> m_loadedEffect;
 };

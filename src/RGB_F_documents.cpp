@@ -1,6 +1,8 @@
 // The effect as a document: the file writer and reader on the window, and
 // the commands New, Load, Save, Save as and Exit.
 
+#include <new>
+
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -46,7 +48,7 @@ void TRGB::SaveToCSVFile(toolkit::StepGrid* sGrid, const QString& sCsvFile) {
                                      NameOfEffectEdit->text().toStdString(),
                                      std::to_string(RepeatSpin->value())};
     // The log view holds exactly the lines that go into the file.
-    TxtMemo->setLines(model::BuildEffectLines(header, sGrid->rows()));
+    TxtMemo->setLines(model::BuildEffectLineList(header, sGrid->rows()));
     toolkit::writeTextLines(sCsvFile, TxtMemo->lines());
     GridEditMode = QStringLiteral("0");
     FileEditMode = QStringLiteral("0");
@@ -54,7 +56,9 @@ void TRGB::SaveToCSVFile(toolkit::StepGrid* sGrid, const QString& sCsvFile) {
 }
 
 void TRGB::TxtToGridBtnClick() {
-    model::ParsedEffect effect = model::ParseEffectLines(LL);
+    model::ParsedEffect effect =
+        m_loadedEffect ? std::move(*m_loadedEffect) : model::ParseEffectLines(LL);
+    m_loadedEffect.reset();
     StringGrid1->replaceRows(std::move(effect.rows));
     if (effect.invalidHeader) {
         showStatusMessage(QStringLiteral("Invalid Slot Information or not Brev file"));
@@ -100,8 +104,18 @@ void TRGB::LoadBtnClick() {
         toolkit::raiseError(QStringLiteral("File does not exist."));
     }
     TxtMemo->clear();
-    LL.clear();
-    LL = toolkit::readTextLines(path);
+    LL = model::LineList();
+    // Reading and parsing take the memory a file needs; they are done before
+    // the table is touched, so that running out leaves the effect shown as it
+    // was and says so plainly.
+    try {
+        LL = toolkit::readTextLines(path);
+        m_loadedEffect = model::ParseEffectLines(LL);
+    } catch (const std::bad_alloc&) {
+        LL = model::LineList();
+        m_loadedEffect.reset();
+        toolkit::raiseError(QStringLiteral("Not enough memory to load this file."));
+    }
     StringGrid1->setRowCount(0);
     FileNameEdit->setText(path);
     TxtToGridBtn->runClickReaction();

@@ -32,7 +32,9 @@ void TRGB::FormActivate() {
         return;
     }
     const QFileInfo file(DefaultPicturePath);
-    if (!file.exists()) {
+    // A folder (or anything else) of that name is no picture file: ignored as
+    // a missing file is.
+    if (!file.isFile()) {
         return;
     }
     // A picture that cannot be read is reported once, not at every activation
@@ -43,13 +45,19 @@ void TRGB::FormActivate() {
     if (version == m_unreadablePicture) {
         return;
     }
-    try {
-        ImgForm->loadPicture(file.filePath());
-        m_unreadablePicture.clear();
-    } catch (const model::AppError&) {
-        m_unreadablePicture = version;
-        throw;
+    // Activations come often (every dialog that closes): an unchanged file is
+    // shown from the picture decoded last time instead of being decoded again.
+    if (version != m_defaultPictureVersion) {
+        try {
+            m_defaultPicture = ImgForm->readPicture(file.filePath());
+            m_defaultPictureVersion = version;
+            m_unreadablePicture.clear();
+        } catch (const model::AppError&) {
+            m_unreadablePicture = version;
+            throw;
+        }
     }
+    ImgForm->showPicture(m_defaultPicture);
 }
 
 void TRGB::Image3Click() {

@@ -209,8 +209,9 @@ void TRGB::MoveUpBtnClick() {
         return;
     }
     if (GridEditMode == QLatin1String("1")) {
-        showStatusMessage(QStringLiteral("Updated"));
+        // Said only once the store went through: a refused row stored nothing.
         StrGridSave(SelectedRN);
+        showStatusMessage(QStringLiteral("Updated"));
     }
     if (r >= 1) {
         StrGridUp(r);
@@ -228,8 +229,9 @@ void TRGB::MoveDownBtnClick() {
         return;
     }
     if (GridEditMode == QLatin1String("1")) {
-        showStatusMessage(QStringLiteral("Updated"));
+        // Said only once the store went through: a refused row stored nothing.
         StrGridSave(SelectedRN);
+        showStatusMessage(QStringLiteral("Updated"));
     }
     if (r <= StringGrid1->rowCount() - 2) {
         StrGridDown(r);

@@ -10,7 +10,7 @@ int main(int, char* argv[]) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Brevanto"));
+    toolkit::nameProgram(QStringLiteral("Brevanto"));
 
     toolkit::QtPrompts prompts;
     TRGB window(prompts, toolkit::qtTickSources());

@@ -37,6 +37,19 @@ const char kUsageText[] =
     "Exit status: 0 on success, 1 when the command found problems or wrote nothing,\n"
     "2 for a usage error or a file that cannot be read.\n";
 
+// The line a NUL stands on (the reader ends the text there), if any.
+std::optional<size_t> nulLine(std::string_view text) {
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) {
+        return std::nullopt;
+    }
+    size_t line = 0;
+    for (size_t i = 0; i < nul; ++i) {
+        line += text[i] == '\n' || (text[i] == '\r' && (i + 1 == nul || text[i + 1] != '\n'));
+    }
+    return line;
+}
+
 }  // namespace
 
 int usageError(Streams io, const std::string& command, const std::string& message) {
@@ -114,24 +127,27 @@ std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
                                            const std::string& command) {
     auto file = std::make_unique<EffectFile>();
     try {
+        std::string input;
+        QByteArray bytes;
         if (path == "-") {
-            const std::string bytes((std::istreambuf_iterator<char>(io.in)),
-                                    std::istreambuf_iterator<char>());
+            input.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
             if (io.in.bad()) {
                 throw model::AppError("Cannot read standard input.");
             }
-            file->text = toolkit::decodeText(
-                QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            bytes = QByteArray::fromRawData(input.data(), static_cast<qsizetype>(input.size()));
         } else {
-            file->text = toolkit::readText(QFile::decodeName(path.c_str()));
+            bytes = toolkit::readFileBytes(QFile::decodeName(path.c_str()));
         }
+        std::string decoded;
+        const std::string_view text = toolkit::decodedView(bytes, decoded);
+        file->nulLine = nulLine(text);
+        file->lines = model::splitLineList(text);
     } catch (const std::exception& e) {
         io.err << "brev " << command << ": " << e.what() << "\n";
         return nullptr;
     }
-    file->lines = model::splitLineViews(file->text);
     if (!file->lines.empty()) {
-        file->head = model::ParseEffectLineViews({file->lines.front()});
+        file->head = model::ParseEffectLines(model::LineList{file->lines[0]});
     }
     return file;
 }
@@ -142,7 +158,7 @@ HeaderFields headerFields(const EffectFile& file) {
     HeaderFields fields{false, "", "0", "0"};
     if (parsed.header) {
         fields.header = true;
-        fields.name = model::nameFieldText(parsed.header->name);
+        fields.name = parsed.header->name;
         fields.slot = std::to_string(
             model::spinBoxValue(parsed.header->slot, model::kMinSlot, model::kMaxSlot, 0));
         fields.repeat = std::to_string(

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -33,13 +32,9 @@ int run(const std::vector<std::string>& args, Streams io);
 
 // An effect file as the editor's Load reads it.
 struct EffectFile {
-    EffectFile() = default;
-    EffectFile(const EffectFile&) = delete;  // the lines point into the text
-    EffectFile& operator=(const EffectFile&) = delete;
-
-    std::string text;                     // decoded, as UTF-8, up to and including any NUL
-    std::vector<std::string_view> lines;  // into text
-    model::ParsedEffect head;             // line 0 read alone: the header, no rows
+    model::LineList lines;          // decoded, as UTF-8, up to any NUL
+    std::optional<size_t> nulLine;  // the line a NUL stands on, where the text has one
+    model::ParsedEffect head;       // line 0 read alone: the header, no rows
 
     // The rows Load gives: one for each line after the first.
     size_t rowCount() const { return lines.empty() ? 0 : lines.size() - 1; }
@@ -50,31 +45,26 @@ struct EffectFile {
 std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
                                            const std::string& command);
 
-// Calls visit(index, row) for the rows in order until it returns false. The reader
-// takes the lines in slices, each behind a blank first line, which it skips: a step
-// line reads alike wherever it stands, so a long effect's rows are never all held,
-// and the next slice is read on a second thread while this one is visited.
+// Calls visit(index, row) for the rows in order until it returns false. The rows are
+// read in slices, so a long effect's rows are never all held, and the next slice is
+// read on a second thread while this one is visited.
 template <typename Visit>
 void forEachRow(const EffectFile& file, Visit&& visit) {
     constexpr size_t kSlice = 8192;
     const auto read = [&file](size_t first) {
-        const size_t end = std::min(first + kSlice, file.lines.size());
-        std::vector<std::string_view> slice(1);
-        slice.insert(slice.end(), file.lines.begin() + static_cast<std::ptrdiff_t>(first),
-                     file.lines.begin() + static_cast<std::ptrdiff_t>(end));
-        return model::ParseEffectLineViews(slice);
+        return model::ParseEffectRows(file.lines, first, first + kSlice);
     };
     if (file.lines.size() <= 1) {
         return;
     }
-    std::future<model::ParsedEffect> next = std::async(std::launch::deferred, read, size_t{1});
+    std::future<model::StepList> next = std::async(std::launch::deferred, read, size_t{1});
     for (size_t first = 1; first < file.lines.size(); first += kSlice) {
-        const model::ParsedEffect parsed = next.get();
+        const model::StepList rows = next.get();
         if (first + kSlice < file.lines.size()) {
             next = std::async(std::launch::async, read, first + kSlice);
         }
-        for (size_t k = 0; k < parsed.rows.size(); ++k) {
-            if (!visit(first - 1 + k, parsed.rows[k])) {
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (!visit(first - 1 + k, rows[k])) {
                 if (next.valid()) {
                     next.wait();
                 }

@@ -145,16 +145,10 @@ private:
     }
 
     void checkNul() {
-        const size_t nul = m_file.text.find('\0');
-        if (nul == std::string::npos) {
-            return;
+        if (m_file.nulLine) {
+            finding(*m_file.nulLine,
+                    "NUL character: the reader stops here and ignores the rest of the file");
         }
-        const std::string_view before(m_file.text.data(), nul);
-        size_t index = model::splitLines(before).size();
-        if (!before.empty() && before.back() != '\r' && before.back() != '\n') {
-            --index;
-        }
-        finding(index, "NUL character: the reader stops here and ignores the rest of the file");
     }
 
     // The drop of characters in one field, said with what the field is read as.
@@ -234,11 +228,6 @@ private:
         }
         if (commas >= 3) {
             spinText("repeat", header.repeat, model::kMaxRepeat);
-        }
-        if (header.name.size() > model::kLineEditLimit) {
-            finding(0, "the name has " + std::to_string(header.name.size()) +
-                           " characters: the name field keeps the first " +
-                           std::to_string(model::kLineEditLimit));
         }
     }
 

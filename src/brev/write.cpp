@@ -125,10 +125,6 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
     if (breaksLines(doc->name)) {
         return refuse("the name holds a line break or a NUL character");
     }
-    if (model::utf16Length(doc->name) > model::kLineEditLimit) {
-        return refuse("the name is longer than the " + std::to_string(model::kLineEditLimit) +
-                      " characters the name field holds");
-    }
     for (size_t i = 0; i < doc->rows.size(); ++i) {
         for (int c = 0; c < model::kStepColumns; ++c) {
             if (breaksLines(doc->rows[i].cells[c])) {
@@ -146,7 +142,7 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
     const model::EffectHeader header{std::to_string(*slot), doc->name, std::to_string(*repeat)};
     try {
         toolkit::writeTextLines(QFile::decodeName(output->c_str()),
-                                model::BuildEffectLines(header, doc->rows));
+                                model::BuildEffectLineList(header, doc->rows));
     } catch (const std::exception& e) {
         io.err << "brev write: " << e.what() << "\n";
         return kProblems;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 
 #include "model/text_rules.h"
@@ -12,12 +13,12 @@ namespace model {
 namespace {
 
 // A scanned line keeps at most this many fields; a step line as written has fourteen.
-constexpr size_t kLineFields = 15;
+constexpr std::size_t kLineFields = 15;
 
-constexpr int32_t kMaxLevel = 255;
-constexpr int32_t kMaxMix = 100;
-constexpr int64_t kMinWhite = 2700;
-constexpr int64_t kMaxWhite = 6500;
+constexpr std::int32_t kMaxLevel = 255;
+constexpr std::int32_t kMaxMix = 100;
+constexpr std::int64_t kMinWhite = 2700;
+constexpr std::int64_t kMaxWhite = 6500;
 
 bool isBlank(std::string_view line) {
     for (const char c : line) {
@@ -48,10 +49,10 @@ struct CharClasses {
 constexpr CharClasses kCharClasses;
 
 template <typename Text>
-void appendNumber(Text& out, int64_t value) {
+void appendNumber(Text& out, std::int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+    out.append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 // The fields of one line, stored as slices of one reused buffer so that scanning a
@@ -63,11 +64,11 @@ public:
             m_buffer.resize(text.size());
         }
         char* const out = m_buffer.data();
-        size_t length = 0;
+        std::size_t length = 0;
         // Locals rather than members: the byte stores through out could otherwise alias
         // them and keep them in memory.
-        size_t count = 0;
-        size_t ends[kLineFields];
+        std::size_t count = 0;
+        std::size_t ends[kLineFields];
         // Branch-free on the byte class: every byte is written but only a kept one
         // advances, and the end of the current field is noted until a comma fixes it.
         for (const char c : text) {
@@ -84,21 +85,21 @@ public:
         m_count = count;
     }
 
-    std::string_view operator[](size_t i) const {
+    std::string_view operator[](std::size_t i) const {
         if (i >= m_count) {
             return {};
         }
-        const size_t begin = i == 0 ? 0 : m_ends[i - 1];
+        const std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
         return std::string_view(m_buffer.data() + begin, m_ends[i] - begin);
     }
 
 private:
     std::string m_buffer;
-    std::array<size_t, kLineFields> m_ends{};
-    size_t m_count = 0;
+    std::array<std::size_t, kLineFields> m_ends{};
+    std::size_t m_count = 0;
 };
 
-std::string_view bounded(std::string_view field, int32_t top, std::string_view topText) {
+std::string_view bounded(std::string_view field, std::int32_t top, std::string_view topText) {
     return readIntLenient(field) > top ? topText : field;
 }
 
@@ -114,7 +115,7 @@ void fillRow(const LineFields& fields, StepRecord& row) {
     set(ColBlue, bounded(fields[5], kMaxLevel, "255"));
     set(ColBlueEffect, fields[6]);
     // In 64 bits, so that a huge field still ends at the upper bound instead of wrapping.
-    int64_t white = int64_t{readIntLenient(fields[11])} * 100;
+    std::int64_t white = std::int64_t{readIntLenient(fields[11])} * 100;
     if (white > kMaxWhite) {
         white = kMaxWhite;
     }
@@ -139,21 +140,20 @@ std::string headerLine(const EffectHeader& header) {
     return line;
 }
 
-std::string stepLine(const StepRecord& row) {
+void appendStepLine(std::string& line, const StepRecord& row) {
     const auto& cells = row.cells;
-    const int32_t whiteHundreds = readIntLenient(cells[ColWhite]) / 100;
-    const int64_t total = int64_t{readIntLenient(cells[ColDuration])} +
-                          readIntLenient(cells[ColRed]) + readIntLenient(cells[ColGreen]) +
-                          readIntLenient(cells[ColBlue]) + whiteHundreds +
-                          readIntLenient(cells[ColWhiteMix]);
+    const std::int32_t whiteHundreds = readIntLenient(cells[ColWhite]) / 100;
+    const std::int64_t total = std::int64_t{readIntLenient(cells[ColDuration])} +
+                               readIntLenient(cells[ColRed]) + readIntLenient(cells[ColGreen]) +
+                               readIntLenient(cells[ColBlue]) + whiteHundreds +
+                               readIntLenient(cells[ColWhiteMix]);
 
-    size_t textSize = 0;
+    std::size_t textSize = 0;
     for (int col = ColDuration; col <= ColWhiteMix; ++col) {
         textSize += cells[col].size();
     }
     // Markers, separators, the two fixed zeros and up to three 20-digit numbers.
-    std::string line;
-    line.reserve(textSize + cells[ColWhiteEffect].size() + 80);
+    line.reserve(line.size() + textSize + cells[ColWhiteEffect].size() + 80);
     line += "$,";
     for (int col = ColDuration; col <= ColBlueEffect; ++col) {
         line += cells[col];
@@ -170,104 +170,174 @@ std::string stepLine(const StepRecord& row) {
     line += ',';
     appendNumber(line, total);
     line += '$';
-    return line;
 }
 
-}  // namespace
-
-std::vector<std::string> BuildEffectLines(const EffectHeader& header, const StepList& rows) {
-    std::vector<std::string> lines;
+template <typename Lines>
+void buildLines(const EffectHeader& header, const StepList& rows, Lines& lines) {
     if (rows.empty()) {
-        return lines;
+        return;
     }
-    lines.reserve(rows.size() + 1);
     lines.push_back(headerLine(header));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        lines.push_back(stepLine(rows[i]));
+    std::string line;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        line.clear();
+        appendStepLine(line, rows[i]);
+        lines.push_back(line);
     }
-    return lines;
 }
 
-namespace {
-
-template <typename Line>
-ParsedEffect parseLines(const std::vector<Line>& lines) {
-    ParsedEffect result;
-    if (lines.empty()) {
-        return result;
-    }
-    result.rows.resize(lines.size() - 1);
+// The rows of lines first..end-1 (first at least 1) into rows[0..end-first-1].
+void readRows(const LineList& lines, std::size_t first, std::size_t end, StepList& rows) {
     LineFields fields;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
+    for (std::size_t i = first; i < end; ++i) {
+        const std::string_view text(lines[i]);
         // Blank lines are tested trimmed, but everything below works on the line as it is.
-        if (isBlank(line)) {
-            continue;
-        }
-        const std::string_view text = line;
-        if (i == 0) {
-            if (text.front() == '#' && text.back() == '#') {
-                // A lone "#" is both markers, with nothing between them.
-                fields.scan(text.size() >= 2 ? text.substr(1, text.size() - 2)
-                                             : std::string_view());
-                result.header = EffectHeader{std::string(fields[0]), std::string(fields[1]),
-                                             std::string(fields[2])};
-            } else {
-                result.invalidHeader = true;
-            }
+        if (isBlank(text)) {
             continue;
         }
         if (text.size() >= 3 && text[0] == '$' && text[1] == ',' && text.back() == '$') {
             fields.scan(text.substr(2, text.size() - 3));
-            fillRow(fields, result.rows[i - 1]);
+            fillRow(fields, rows[i - first]);
         }
     }
+}
+
+ParsedEffect parseLines(const LineList& lines) {
+    ParsedEffect result;
+    if (lines.empty()) {
+        return result;
+    }
+    const std::string_view text(lines[0]);
+    if (!isBlank(text)) {
+        if (text.front() == '#' && text.back() == '#') {
+            // A lone "#" is both markers, with nothing between them.
+            LineFields fields;
+            fields.scan(text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view());
+            result.header = EffectHeader{std::string(fields[0]), std::string(fields[1]),
+                                         std::string(fields[2])};
+        } else {
+            result.invalidHeader = true;
+        }
+    }
+    result.rows.resize(lines.size() - 1);
+    readRows(lines, 1, lines.size(), result.rows);
     return result;
 }
 
-}  // namespace
-
-ParsedEffect ParseEffectLines(const std::vector<std::string>& lines) {
-    return parseLines(lines);
-}
-
-ParsedEffect ParseEffectLineViews(const std::vector<std::string_view>& lines) {
-    return parseLines(lines);
-}
-
-namespace {
-
-template <typename Line>
-std::vector<Line> splitInto(std::string_view text) {
+// Hands each line of the text to addLine, as splitLines describes.
+template <typename AddLine>
+void forEachLine(std::string_view text, AddLine addLine) {
     text = text.substr(0, text.find('\0'));
-    std::vector<Line> lines;
-    const size_t size = text.size();
-    size_t start = 0;
-    size_t pos = 0;
+    const std::size_t size = text.size();
+    std::size_t start = 0;
+    std::size_t pos = 0;
     while (pos < size) {
         const char c = text[pos];
         if (c != '\r' && c != '\n') {
             ++pos;
             continue;
         }
-        lines.emplace_back(text.substr(start, pos - start));
+        addLine(text.substr(start, pos - start));
         pos += (c == '\r' && pos + 1 < size && text[pos + 1] == '\n') ? 2 : 1;
         start = pos;
     }
     if (start < size) {
-        lines.emplace_back(text.substr(start));
+        addLine(text.substr(start));
     }
-    return lines;
 }
 
 }  // namespace
 
-std::vector<std::string> splitLines(std::string_view text) {
-    return splitInto<std::string>(text);
+LineList::LineList(const std::vector<std::string>& lines) {
+    std::size_t bytes = 0;
+    for (const std::string& line : lines) {
+        bytes += line.size() + 2;
+    }
+    reserve(lines.size(), bytes);
+    for (const std::string& line : lines) {
+        push_back(line);
+    }
 }
 
-std::vector<std::string_view> splitLineViews(std::string_view text) {
-    return splitInto<std::string_view>(text);
+LineList::LineList(std::initializer_list<std::string_view> lines) {
+    for (const std::string_view line : lines) {
+        push_back(line);
+    }
+}
+
+void LineList::push_back(std::string_view line) {
+    if (!m_starts.empty()) {
+        m_text += "\r\n";
+    }
+    m_starts.push_back(m_text.size());
+    m_text += line;
+}
+
+void LineList::reserve(std::size_t lines, std::size_t bytes) {
+    m_starts.reserve(lines);
+    m_text.reserve(bytes);
+}
+
+bool operator==(const LineList& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> BuildEffectLines(const EffectHeader& header, const StepList& rows) {
+    std::vector<std::string> lines;
+    lines.reserve(rows.empty() ? 0 : rows.size() + 1);
+    buildLines(header, rows, lines);
+    return lines;
+}
+
+LineList BuildEffectLineList(const EffectHeader& header, const StepList& rows) {
+    LineList lines;
+    buildLines(header, rows, lines);
+    return lines;
+}
+
+ParsedEffect ParseEffectLines(const LineList& lines) {
+    return parseLines(lines);
+}
+
+StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end) {
+    StepList rows;
+    end = std::min(end, lines.size());
+    if (first < 1 || first >= end) {
+        return rows;
+    }
+    rows.resize(end - first);
+    readRows(lines, first, end, rows);
+    return rows;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    forEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+LineList splitLineList(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    // Counted first, so that a file of millions of lines is held in exactly
+    // the room it needs, without the spare room of a growing vector.
+    std::size_t lineEnds = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        lineEnds += c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    }
+    // Each line end read becomes at most one CR LF pair between lines.
+    LineList lines;
+    lines.reserve(lineEnds + 1, text.size() + lineEnds);
+    forEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
+    return lines;
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -275,12 +345,12 @@ std::string joinLines(const std::vector<std::string>& lines) {
     if (lines.empty()) {
         return text;
     }
-    size_t size = 2 * (lines.size() - 1);
+    std::size_t size = 2 * (lines.size() - 1);
     for (const std::string& line : lines) {
         size += line.size();
     }
     text.reserve(size);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
             text += "\r\n";
         }

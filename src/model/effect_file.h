@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +15,64 @@ namespace model {
 // The effect file: a header line "#slot,name,repeat,#", then one step line per
 // row, "$," then fourteen comma-separated fields, then "$". No quoting: the
 // fields are positional, and the reader keeps only ASCII letters and digits.
+
+// A list of text lines kept as their CR LF-joined text and where each line
+// starts: a line costs its characters and one offset, so millions of empty
+// lines stay small, and the joined text is at hand for writing a file.
+class LineList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+        const_iterator(const LineList* list, std::size_t at) : m_list(list), m_at(at) {}
+        std::string_view operator*() const { return (*m_list)[m_at]; }
+        const_iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const LineList* m_list;
+        std::size_t m_at;
+    };
+    using iterator = const_iterator;
+    using value_type = std::string_view;
+
+    LineList() = default;
+    LineList(const std::vector<std::string>& lines);          // NOLINT: any list of lines
+    LineList(std::initializer_list<std::string_view> lines);  // NOLINT
+
+    std::size_t size() const { return m_starts.size(); }
+    bool empty() const { return m_starts.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t end = i + 1 < m_starts.size() ? m_starts[i + 1] - 2 : m_text.size();
+        return std::string_view(m_text).substr(m_starts[i], end - m_starts[i]);
+    }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+    void push_back(std::string_view line);
+    void reserve(std::size_t lines, std::size_t bytes);
+    // The lines joined with CR LF between them and none after the last.
+    std::string_view joined() const { return m_text; }
+
+    friend bool operator==(const LineList& a, const LineList& b) {
+        return a.m_starts == b.m_starts && a.m_text == b.m_text;
+    }
+    friend bool operator!=(const LineList& a, const LineList& b) { return !(a == b); }
+    friend bool operator==(const LineList& a, const std::vector<std::string>& b);
+    friend bool operator==(const std::vector<std::string>& a, const LineList& b) { return b == a; }
+
+private:
+    std::string m_text;
+    std::vector<std::size_t> m_starts;
+};
 
 // The header texts as the effect's header fields hold them.
 struct EffectHeader {
@@ -26,6 +87,8 @@ struct EffectHeader {
 // The lines of a file for the header and the rows: the header line first,
 // then one step line per row in order; no lines at all when there are no rows.
 std::vector<std::string> BuildEffectLines(const EffectHeader& header, const StepList& rows);
+// The same lines in one buffer, ready to be written: a long effect makes no string per line.
+LineList BuildEffectLineList(const EffectHeader& header, const StepList& rows);
 
 struct ParsedEffect {
     // One row per line after the first (none when there are no lines), filled
@@ -37,15 +100,16 @@ struct ParsedEffect {
     bool invalidHeader = false;
 };
 
-ParsedEffect ParseEffectLines(const std::vector<std::string>& lines);
-// The same for lines that are views into a text that outlives the call.
-ParsedEffect ParseEffectLineViews(const std::vector<std::string_view>& lines);
+ParsedEffect ParseEffectLines(const LineList& lines);
+// The rows of lines first..end-1 (first at least 1) as ParseEffectLines gives
+// them: a step line reads alike wherever it stands, so a long effect can be
+// read a slice at a time.
+StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end);
 
 // The lines of a text: split at CR LF, a lone CR and a lone LF; a line end at
 // the very end starts no further line; a NUL ends the text.
 std::vector<std::string> splitLines(std::string_view text);
-// The same lines as views into the text.
-std::vector<std::string_view> splitLineViews(std::string_view text);
+LineList splitLineList(std::string_view text);
 
 // The lines joined with CR LF between them and none after the last.
 std::string joinLines(const std::vector<std::string>& lines);

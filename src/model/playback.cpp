@@ -4,8 +4,8 @@
 
 namespace model {
 
-int32_t stepDuration(std::string_view durationCell) {
-    constexpr int32_t kDefaultDuration = 1000;
+std::int32_t stepDuration(std::string_view durationCell) {
+    constexpr std::int32_t kDefaultDuration = 1000;
     return readIntLenient(durationCell, kDefaultDuration);
 }
 

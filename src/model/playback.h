@@ -10,7 +10,7 @@ namespace model {
 
 // How long a row plays: its duration cell read leniently, 1000 ms when it is
 // no integer. A duration of 0 holds playback on that row.
-int32_t stepDuration(std::string_view durationCell);
+std::int32_t stepDuration(std::string_view durationCell);
 
 // Whether the tick at the selected row r of n rows ends playback: r is the
 // last row or lies beyond the end.

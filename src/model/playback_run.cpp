@@ -10,7 +10,7 @@
 
 namespace model {
 
-std::string valueFieldText(std::string_view text, size_t limit) {
+std::string valueFieldText(std::string_view text, std::size_t limit) {
     // Nearly every cell is a short number already.
     if (text.size() <= limit &&
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -31,7 +31,7 @@ std::string valueFieldText(std::string_view text, size_t limit) {
 namespace {
 
 // Sets a field as the program does; true when its text changed, which runs its reaction.
-bool setField(std::string& field, std::string_view text, size_t limit) {
+bool setField(std::string& field, std::string_view text, std::size_t limit) {
     std::string kept = valueFieldText(text, limit);
     if (kept == field) {
         return false;
@@ -42,11 +42,11 @@ bool setField(std::string& field, std::string_view text, size_t limit) {
 
 // A field holds digits only, so a short text is read right here; the strict reading
 // refuses the empty text and numbers beyond 32 bits.
-std::optional<int32_t> readField(const std::string& text) {
+std::optional<std::int32_t> readField(const std::string& text) {
     if (text.empty() || text.size() > 9) {
         return tryReadInt(text);
     }
-    int32_t value = 0;
+    std::int32_t value = 0;
     for (const char c : text) {
         value = value * 10 + (c - '0');
     }
@@ -122,7 +122,7 @@ RowCopy FieldPreview::load(const StepRecord& row) {
             return RowCopy::Failed;
         }
         // The swatch depends on the whole hundreds only.
-        const int32_t hundreds = *kelvin / 100;
+        const std::int32_t hundreds = *kelvin / 100;
         if (hundreds != m_whiteHundreds) {
             m_whiteHundreds = hundreds;
             m_white = whiteSwatch(*kelvin);

@@ -16,14 +16,14 @@ namespace model {
 
 // Length limits of the value fields; the white field has none of its own and
 // keeps what a one-line text field holds.
-constexpr size_t kDurationFieldLimit = 5;
-constexpr size_t kLevelFieldLimit = 3;
-constexpr size_t kShareFieldLimit = 3;
-constexpr size_t kWhiteFieldLimit = 32767;
+constexpr std::size_t kDurationFieldLimit = 5;
+constexpr std::size_t kLevelFieldLimit = 3;
+constexpr std::size_t kShareFieldLimit = 3;
+constexpr std::size_t kWhiteFieldLimit = 32767;
 
 // What a value field makes of a text the program sets: its digits, then the first
 // `limit` of them.
-std::string valueFieldText(std::string_view text, size_t limit);
+std::string valueFieldText(std::string_view text, std::size_t limit);
 
 // The value fields' texts; the defaults are those of a freshly started editor.
 struct ValueFieldTexts {
@@ -65,8 +65,8 @@ private:
     ValueFieldTexts m_fields;
     Argb m_colour = argb(255, 255, 255, 255);
     Argb m_white = argb(255, 255, 255, 255);
-    int32_t m_levels[3] = {255, 255, 255};  // the level fields read, -1 when empty
-    int32_t m_whiteHundreds = 65;           // what m_white was painted for
+    std::int32_t m_levels[3] = {255, 255, 255};  // the level fields read, -1 when empty
+    std::int32_t m_whiteHundreds = 65;           // what m_white was painted for
     int m_failedColumn = -1;
     std::string m_error;
 };
@@ -79,9 +79,9 @@ class PlaybackWalk {
 public:
     struct Step {
         RowCopy copy;
-        int64_t start;     // ms from the start of playback
-        int32_t interval;  // how long the row is shown; 0 holds it there
-        Argb colour;       // the swatches while it is shown
+        std::int64_t start;     // ms from the start of playback
+        std::int32_t interval;  // how long the row is shown; 0 holds it there
+        Argb colour;            // the swatches while it is shown
         Argb white;
     };
 
@@ -90,13 +90,13 @@ public:
 
     const FieldPreview& preview() const { return m_preview; }
     // The time at which the last row played so far ends.
-    int64_t elapsed() const { return m_elapsed; }
+    std::int64_t elapsed() const { return m_elapsed; }
 
 private:
     FieldPreview m_preview;
     bool m_first = true;
-    int32_t m_interval = 0;
-    int64_t m_elapsed = 0;
+    std::int32_t m_interval = 0;
+    std::int64_t m_elapsed = 0;
 };
 
 }  // namespace model

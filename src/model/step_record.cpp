@@ -13,15 +13,15 @@ char* CellText::heapData() const {
     return data;
 }
 
-size_t CellText::heapSize() const {
-    uint32_t size;
+std::size_t CellText::heapSize() const {
+    std::uint32_t size;
     std::memcpy(&size, m_bytes + sizeof(char*), sizeof size);
     return size;
 }
 
 void CellText::initOnHeap(std::string_view text) {
     // Longer than any sensible cell, yet kept whole up to four gigabytes.
-    const auto size = static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX));
+    const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
     char* data = new char[size];
     std::memcpy(data, text.data(), size);
     std::memcpy(m_bytes, &data, sizeof data);
@@ -76,7 +76,7 @@ const char* channelEffectText(ChannelEffect effect) {
     return effect == ChannelEffect::Smooth ? "SMOOTH" : "EDGE";
 }
 
-StepList::StepList(size_t count) {
+StepList::StepList(std::size_t count) {
     resize(count);
 }
 
@@ -87,10 +87,15 @@ StepList::StepList(std::vector<StepRecord> rows) {
     }
 }
 
+const StepRecord& StepList::emptyRecord() {
+    static const StepRecord empty;
+    return empty;
+}
+
 StepList::StepList(const StepList& other) {
     m_rows.reserve(other.size());
     for (const auto& row : other.m_rows) {
-        m_rows.push_back(std::make_unique<StepRecord>(*row));
+        m_rows.push_back(row ? std::make_unique<StepRecord>(*row) : nullptr);
     }
 }
 
@@ -102,28 +107,30 @@ StepList& StepList::operator=(const StepList& other) {
     return *this;
 }
 
-void StepList::resize(size_t count) {
-    const size_t current = m_rows.size();
+void StepList::resize(std::size_t count) {
+    // Rows added here are empty and get their records once written.
     m_rows.resize(count);
-    for (size_t i = current; i < count; ++i) {
-        m_rows[i] = std::make_unique<StepRecord>();
-    }
 }
 
-void StepList::insert(size_t at, StepRecord row) {
+void StepList::insert(std::size_t at, StepRecord row) {
     m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at),
                   std::make_unique<StepRecord>(std::move(row)));
 }
 
-void StepList::erase(size_t at) {
+void StepList::erase(std::size_t at) {
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::size_t StepList::recordCount() const {
+    return static_cast<std::size_t>(std::count_if(m_rows.begin(), m_rows.end(),
+                                                  [](const auto& row) { return row != nullptr; }));
 }
 
 bool StepList::operator==(const StepList& other) const {
     if (size() != other.size()) {
         return false;
     }
-    for (size_t i = 0; i < size(); ++i) {
+    for (std::size_t i = 0; i < size(); ++i) {
         if ((*this)[i] != other[i]) {
             return false;
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -64,7 +66,7 @@ public:
     operator std::string_view() const { return view(); }  // NOLINT: reads as its text
     std::string str() const { return std::string(view()); }
     const char* data() const { return view().data(); }
-    size_t size() const { return view().size(); }
+    std::size_t size() const { return view().size(); }
     bool empty() const { return size() == 0; }
     void append(std::string_view more) {
         if (empty()) {
@@ -79,14 +81,18 @@ public:
     friend bool operator!=(const CellText& a, const CellText& b) { return !(a == b); }
 
 private:
-    static constexpr size_t kInline = 15;
-    static constexpr size_t kTag = 15;  // inline length, or kHeap
+    static constexpr std::size_t kInline = 15;
+    static constexpr std::size_t kTag = 15;  // inline length, or kHeap
     static constexpr unsigned char kHeap = 0xFF;
+    // On the heap the first bytes hold the characters' address and count, which
+    // must leave the tag byte alone whatever a pointer's size.
+    static_assert(sizeof(char*) + sizeof(std::uint32_t) <= kTag, "heap fields overlap the tag");
+    static_assert(kInline <= kTag && kInline < kHeap, "inline text overlaps or mimics the tag");
 
     void appendToText(std::string_view more);
     bool onHeap() const { return static_cast<unsigned char>(m_bytes[kTag]) == kHeap; }
     char* heapData() const;
-    size_t heapSize() const;
+    std::size_t heapSize() const;
     // The short texts that nearly every cell holds are copied right here.
     void init(std::string_view text) {
         if (text.size() <= kInline) {
@@ -113,6 +119,8 @@ private:
 
     alignas(8) char m_bytes[16];
 };
+// The compact rows depend on it: a compiler or platform that pads the cell fails here.
+static_assert(sizeof(CellText) == 16, "a cell text takes 16 bytes");
 
 inline std::ostream& operator<<(std::ostream& out, const CellText& text) {
     return out << text.view();
@@ -128,33 +136,46 @@ struct StepRecord {
 
 // The rows of an effect in order. Each row lives in its own allocation, so
 // inserting, removing and exchanging rows moves pointers, not cell texts: an
-// effect may have 100 000 steps.
+// effect may have 100 000 steps. A row that was never written holds no
+// record at all, so a file of millions of blank lines costs a pointer a row.
 class StepList {
 public:
     StepList() = default;
-    explicit StepList(size_t count);
+    explicit StepList(std::size_t count);
     StepList(std::vector<StepRecord> rows);  // NOLINT: a list of records is a step list
     StepList(const StepList& other);
     StepList& operator=(const StepList& other);
     StepList(StepList&&) noexcept = default;
     StepList& operator=(StepList&&) noexcept = default;
 
-    size_t size() const { return m_rows.size(); }
+    std::size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
-    const StepRecord& operator[](size_t i) const { return *m_rows[i]; }
-    StepRecord& operator[](size_t i) { return *m_rows[i]; }
+    const StepRecord& operator[](std::size_t i) const {
+        return m_rows[i] ? *m_rows[i] : emptyRecord();
+    }
+    // Writing access gives the row a record of its own.
+    StepRecord& operator[](std::size_t i) {
+        if (!m_rows[i]) {
+            m_rows[i] = std::make_unique<StepRecord>();
+        }
+        return *m_rows[i];
+    }
 
     // Grows with empty rows at the end or drops rows from the end.
-    void resize(size_t count);
-    void insert(size_t at, StepRecord row);
-    void erase(size_t at);
-    void swapRows(size_t a, size_t b) { m_rows[a].swap(m_rows[b]); }
+    void resize(std::size_t count);
+    void insert(std::size_t at, StepRecord row);
+    void erase(std::size_t at);
+    void swapRows(std::size_t a, std::size_t b) { m_rows[a].swap(m_rows[b]); }
     void push_back(StepRecord row) { insert(size(), std::move(row)); }
+    // How many rows hold a record of their own, that is, were ever written.
+    std::size_t recordCount() const;
 
     bool operator==(const StepList& other) const;
     bool operator!=(const StepList& other) const { return !(*this == other); }
 
 private:
+    static const StepRecord& emptyRecord();
+
     std::vector<std::unique_ptr<StepRecord>> m_rows;
 };
 

@@ -1,5 +1,7 @@
 #include "model/text_rules.h"
 
+#include <cstddef>
+
 #include "model/app_error.h"
 
 namespace model {
@@ -30,8 +32,8 @@ int decimalDigitValue(char c) {
 }  // namespace
 
 std::string trim(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
+    std::size_t begin = 0;
+    std::size_t end = text.size();
     while (begin < end && isTrimmable(text[begin])) {
         ++begin;
     }
@@ -41,9 +43,9 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-std::optional<int32_t> tryReadInt(std::string_view text) {
-    size_t pos = 0;
-    const size_t size = text.size();
+std::optional<std::int32_t> tryReadInt(std::string_view text) {
+    std::size_t pos = 0;
+    const std::size_t size = text.size();
     while (pos < size && text[pos] == ' ') {
         ++pos;
     }
@@ -69,31 +71,31 @@ std::optional<int32_t> tryReadInt(std::string_view text) {
     }
 
     // Accumulating in 64 bits and stopping as soon as the magnitude passes the limit keeps
-    // every step well inside uint64_t, however many digits follow.
-    const uint64_t limit = negative ? uint64_t{2147483648u} : uint64_t{2147483647u};
-    const uint64_t base = hex ? 16 : 10;
-    uint64_t magnitude = 0;
+    // every step well inside std::uint64_t, however many digits follow.
+    const std::uint64_t limit = negative ? std::uint64_t{2147483648u} : std::uint64_t{2147483647u};
+    const std::uint64_t base = hex ? 16 : 10;
+    std::uint64_t magnitude = 0;
     for (; pos < size; ++pos) {
         const int digit = hex ? hexDigitValue(text[pos]) : decimalDigitValue(text[pos]);
         if (digit < 0) {
             return std::nullopt;
         }
-        magnitude = magnitude * base + static_cast<uint64_t>(digit);
+        magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
         if (magnitude > limit) {
             return std::nullopt;
         }
     }
 
     if (!negative) {
-        return static_cast<int32_t>(magnitude);
+        return static_cast<std::int32_t>(magnitude);
     }
     if (magnitude == limit) {
         return INT32_MIN;
     }
-    return -static_cast<int32_t>(magnitude);
+    return -static_cast<std::int32_t>(magnitude);
 }
 
-int32_t readIntStrict(std::string_view text) {
+std::int32_t readIntStrict(std::string_view text) {
     if (const auto value = tryReadInt(text)) {
         return *value;
     }

@@ -12,17 +12,17 @@ std::string trim(std::string_view text);
 
 // Reads a 32-bit signed integer: leading spaces, an optional sign, then decimal digits or hex
 // digits after "$", "x", "X", "0x" or "0X". Nothing may follow the digits.
-std::optional<int32_t> tryReadInt(std::string_view text);
+std::optional<std::int32_t> tryReadInt(std::string_view text);
 
 // As tryReadInt, but a refused text raises AppError naming the text.
-int32_t readIntStrict(std::string_view text);
+std::int32_t readIntStrict(std::string_view text);
 
 // As tryReadInt, but a refused text gives defaultValue.
 // The usual cell is a few decimal digits: read here at once, inline, since every cell
 // of a long effect file passes through; anything else takes the general reading.
-inline int32_t readIntLenient(std::string_view text, int32_t defaultValue = 0) {
+inline std::int32_t readIntLenient(std::string_view text, std::int32_t defaultValue = 0) {
     if (!text.empty() && text.size() <= 9) {
-        int32_t value = 0;
+        std::int32_t value = 0;
         for (const char c : text) {
             if (c < '0' || c > '9') {
                 return tryReadInt(text).value_or(defaultValue);

@@ -4,13 +4,13 @@
 
 namespace model {
 
-std::optional<int64_t> steppedValue(Stepped field, bool up, int64_t v) {
+std::optional<std::int64_t> steppedValue(Stepped field, bool up, std::int64_t v) {
     struct Rule {
-        int64_t upMost;     // up steps only while v <= upMost
-        int64_t downLeast;  // down steps only while v >= downLeast
-        int64_t step;
+        std::int64_t upMost;     // up steps only while v <= upMost
+        std::int64_t downLeast;  // down steps only while v >= downLeast
+        std::int64_t step;
     };
-    constexpr int64_t kUnbounded = INT64_MAX - 100;
+    constexpr std::int64_t kUnbounded = INT64_MAX - 100;
     Rule rule{};
     switch (field) {
         case Stepped::Duration:
@@ -27,20 +27,20 @@ std::optional<int64_t> steppedValue(Stepped field, bool up, int64_t v) {
             break;
     }
     if (up) {
-        return v <= rule.upMost ? std::optional<int64_t>(v + rule.step) : std::nullopt;
+        return v <= rule.upMost ? std::optional<std::int64_t>(v + rule.step) : std::nullopt;
     }
-    return v >= rule.downLeast ? std::optional<int64_t>(v - rule.step) : std::nullopt;
+    return v >= rule.downLeast ? std::optional<std::int64_t>(v - rule.step) : std::nullopt;
 }
 
-std::optional<std::string> clampedText(std::string_view text, int32_t most) {
+std::optional<std::string> clampedText(std::string_view text, std::int32_t most) {
     if (readIntLenient(text) > most) {
         return std::to_string(most);
     }
     return std::nullopt;
 }
 
-int64_t complementShare(std::string_view share) {
-    return 100 - static_cast<int64_t>(readIntLenient(share));
+std::int64_t complementShare(std::string_view share) {
+    return 100 - static_cast<std::int64_t>(readIntLenient(share));
 }
 
 }  // namespace model

@@ -1,6 +1,7 @@
 #include "toolkit/guard.h"
 
 #include <exception>
+#include <new>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -53,6 +54,9 @@ bool runGuarded(const std::function<void()>& handler) {
     try {
         handler();
         return true;
+    } catch (const std::bad_alloc&) {
+        // What the library names it would tell the user nothing.
+        report(QStringLiteral("Not enough memory to finish this action."));
     } catch (const std::exception& e) {
         report(QString::fromStdString(e.what()));
     } catch (...) {

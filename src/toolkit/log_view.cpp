@@ -2,6 +2,14 @@
 
 namespace toolkit {
 
+namespace {
+
+QString lineText(std::string_view line) {
+    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+}  // namespace
+
 int LogModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
 }
@@ -10,17 +18,17 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    return QString::fromStdString(m_lines[index.row()]);
+    return lineText(m_lines[index.row()]);
 }
 
-void LogModel::appendLine(std::string line) {
+void LogModel::appendLine(std::string_view line) {
     const int at = rowCount();
     beginInsertRows(QModelIndex(), at, at);
-    m_lines.push_back(std::move(line));
+    m_lines.push_back(line);
     endInsertRows();
 }
 
-void LogModel::setLines(std::vector<std::string> lines) {
+void LogModel::setLines(model::LineList lines) {
     beginResetModel();
     m_lines = std::move(lines);
     endResetModel();
@@ -41,7 +49,7 @@ QString LogView::toPlainText() const {
         if (i > 0) {
             text += QLatin1Char('\n');
         }
-        text += QString::fromStdString(lines()[i]);
+        text += lineText(lines()[i]);
     }
     return text;
 }

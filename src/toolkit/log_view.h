@@ -6,9 +6,12 @@
 #include <QAbstractListModel>
 #include <QListView>
 
+#include "model/effect_file.h"
+
 namespace toolkit {
 
-// The lines of a log, kept in memory; a whole effect file can be 100 000 lines.
+// The lines of a log, kept in memory in one buffer; a whole effect file can be
+// a million lines.
 class LogModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -18,12 +21,12 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    const std::vector<std::string>& lines() const { return m_lines; }
-    void appendLine(std::string line);
-    void setLines(std::vector<std::string> lines);
+    const model::LineList& lines() const { return m_lines; }
+    void appendLine(std::string_view line);
+    void setLines(model::LineList lines);
 
 private:
-    std::vector<std::string> m_lines;
+    model::LineList m_lines;
 };
 
 // A read-only view of log lines that never takes the focus.
@@ -33,10 +36,10 @@ class LogView : public QListView {
 public:
     explicit LogView(QWidget* parent = nullptr);
 
-    void clear() { m_model->setLines({}); }
+    void clear() { m_model->setLines(model::LineList()); }
     void appendLine(const QString& line) { m_model->appendLine(line.toStdString()); }
-    void setLines(std::vector<std::string> lines) { m_model->setLines(std::move(lines)); }
-    const std::vector<std::string>& lines() const { return m_model->lines(); }
+    void setLines(model::LineList lines) { m_model->setLines(std::move(lines)); }
+    const model::LineList& lines() const { return m_model->lines(); }
     // The lines joined by line feeds.
     QString toPlainText() const;
 

@@ -29,6 +29,10 @@ QStringList filterPatterns(const QString& filter) {
 
 }  // namespace
 
+void nameProgram(const QString& name) {
+    QCoreApplication::setApplicationName(name);
+}
+
 QStringList qtNameFilters(const QString& filter) {
     QStringList names;
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -41,6 +45,7 @@ QStringList qtNameFilters(const QString& filter) {
 }
 
 void QtPrompts::showMessage(const QString& text) {
+    // The program's name, which nameProgram() gave without a display name.
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, m_parent);
     box.exec();

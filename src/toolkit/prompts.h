@@ -34,6 +34,12 @@ public:
     virtual bool runSaveDialog(FileDialogState& dialog) = 0;
 };
 
+// Names the program, for the boxes that carry its name. Qt appends an
+// application display name to every window title ("Error — Name"), so the
+// name is given as the application's name and no display name is set: each
+// window shows its own caption exactly.
+void nameProgram(const QString& name);
+
 // Converts a "name|pattern|..." filter into Qt's "name (pattern);;..." form.
 QStringList qtNameFilters(const QString& filter);
 

@@ -1,7 +1,9 @@
 #include "toolkit/step_grid.h"
 
 #include <algorithm>
+#include <climits>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,6 +21,24 @@ namespace {
 
 QString cellString(const model::CellText& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// No cell shows more than this many bytes of its text, however wide it is
+// dragged: the view gets a prefix, so a cell of millions of characters costs
+// no more to show than a short one. The cell itself keeps its whole text.
+constexpr size_t kShownCellBytes = 4096;
+
+QString shownCellString(const model::CellText& text) {
+    std::string_view shown = text.view();
+    if (shown.size() > kShownCellBytes) {
+        size_t end = kShownCellBytes;
+        // Not inside a UTF-8 sequence.
+        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        shown = shown.substr(0, end);
+    }
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 }  // namespace
@@ -41,7 +61,7 @@ QVariant StepGridModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-            return cellString(m_rows[index.row()].cells[index.column()]);
+            return shownCellString(m_rows[index.row()].cells[index.column()]);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         default:
@@ -142,13 +162,40 @@ public:
 
     void paintContent(QPainter* painter, QStyleOptionViewItem option,
                       const QModelIndex& index) const {
+        initStyleOption(&option, index);
         // The selected row is marked by the painter's fill, not by the style.
         option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        QStyledItemDelegate::paint(painter, option, index);
+        // Laying out a long text costs time in its length, though the cell shows
+        // only its start: keep no more characters than could fit even if all were
+        // of the narrowest kind, so the style still elides at the same place.
+        const int fits = option.rect.width() / narrowestCharWidth(option.font) + 2;
+        if (option.text.size() > fits) {
+            option.text.truncate(fits);
+        }
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
     }
 
 private:
+    // The least advance of a printable ASCII character, the only kind that cells
+    // hold as the reader and the value fields make them; at least one pixel.
+    int narrowestCharWidth(const QFont& font) const {
+        if (m_metricsFont != font || m_narrowest == 0) {
+            const QFontMetrics metrics(font);
+            int narrowest = INT_MAX;
+            for (char16_t c = 0x20; c < 0x7F; ++c) {
+                narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
+            }
+            m_metricsFont = font;
+            m_narrowest = std::max(narrowest, 1);
+        }
+        return m_narrowest;
+    }
+
     const StepGrid* m_grid;
+    mutable QFont m_metricsFont;
+    mutable int m_narrowest = 0;
 };
 
 // ---- StepGrid ----
@@ -341,16 +388,20 @@ void StepGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const int lastColumn = model::kVisibleColumns - 1;
-    const bool hasCell = m_row >= 0 && m_row < n;
-    int row = hasCell ? m_row : 0;
+    // The keys move from the selected row. A selection past the end (the last
+    // rows were deleted) counts as the place just below the last row, so Up
+    // reaches the new last row; with no row selected yet they start at the
+    // first row, which Up and Down then select.
+    const bool noRow = m_row < 0;
+    int row = noRow ? 0 : std::min(m_row, n);
     int column = std::clamp(m_column, 0, lastColumn);
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
         case Qt::Key_Up:
-            row = hasCell ? std::max(row - 1, 0) : 0;
+            row = noRow ? 0 : row - 1;
             break;
         case Qt::Key_Down:
-            row = hasCell ? std::min(row + 1, n - 1) : 0;
+            row = noRow ? 0 : row + 1;
             break;
         case Qt::Key_Left:
             column = std::max(column - 1, 0);
@@ -359,10 +410,10 @@ void StepGrid::keyPressEvent(QKeyEvent* event) {
             column = std::min(column + 1, lastColumn);
             break;
         case Qt::Key_PageUp:
-            row = std::max(row - visibleRowCount(), 0);
+            row -= visibleRowCount();
             break;
         case Qt::Key_PageDown:
-            row = std::min(row + visibleRowCount(), n - 1);
+            row += visibleRowCount();
             break;
         case Qt::Key_Home:
             (ctrl ? row : column) = 0;
@@ -375,7 +426,7 @@ void StepGrid::keyPressEvent(QKeyEvent* event) {
             return;
     }
     event->accept();
-    selectFromUser(column, row);
+    selectFromUser(column, std::clamp(row, 0, n - 1));
 }
 
 void StepGrid::keyboardSearch(const QString&) {

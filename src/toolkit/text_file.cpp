@@ -1,7 +1,6 @@
 #include "toolkit/text_file.h"
 
-#include <cstdint>
-#include <cstring>
+#include <string_view>
 
 #include <QDir>
 #include <QFile>
@@ -37,61 +36,45 @@ bool startsWith(const QByteArray& bytes, std::initializer_list<unsigned char> ma
                               .toStdString());
 }
 
-// Whether the bytes are UTF-8 as Qt's decoder takes it: no overlong forms, no
-// surrogates, nothing above U+10FFFF, no cut-off sequence.
-bool isValidUtf8(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        // Plain ASCII, the usual text, eight bytes at a time.
-        if (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080u) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        uint32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < length) {
-            return false;
-        }
-        for (int k = 1; k < length; ++k) {
-            if ((p[k] & 0xC0) != 0x80) {
-                return false;
-            }
-            code = code << 6 | (p[k] & 0x3F);
-        }
-        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-            (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-            return false;
-        }
-        p += length;
+// The system's code page, where it is plain UTF-8, needs no converting.
+constexpr bool kSystemIsUtf8 =
+#ifdef Q_OS_WIN
+    false;
+#else
+    true;
+#endif
+
+void writeBytes(const QString& path, const char* data, qint64 size) {
+    QSaveFile file(path);
+    // In a folder that takes no new file the temporary file cannot be made;
+    // a file that may itself be written is then written in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fileError("Cannot create file", path, file.errorString());
     }
-    return true;
+    // The buffered write only fails when flushed, and commit() does not look at
+    // a failed flush: flush first, so a full disk never replaces the old file
+    // with a cut-off one.
+    if (file.write(data, size) != size || !file.flush() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fileError("Cannot create file", path, reason);
+    }
+}
+
+void writeText(const QString& path, std::string_view text) {
+    if (kSystemIsUtf8 && QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8()) {
+        // The text is UTF-8 already: its bytes are the file's.
+        writeBytes(path, text.data(), static_cast<qint64>(text.size()));
+        return;
+    }
+    const QByteArray bytes = encodeText(std::string(text));
+    writeBytes(path, bytes.constData(), bytes.size());
 }
 
 }  // namespace
 
-std::string decodeText(const QByteArray& bytes) {
+std::string_view decodedView(const QByteArray& bytes, std::string& decoded) {
     QStringConverter::Encoding encoding = QStringConverter::System;
     qsizetype skip = 0;
     if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
@@ -105,37 +88,30 @@ std::string decodeText(const QByteArray& bytes) {
         skip = 2;
     }
     const QByteArrayView text = QByteArrayView(bytes).sliced(skip);
-#if !defined(Q_OS_WIN)
-    // Qt's system code page is UTF-8 everywhere but on Windows, and valid UTF-8
-    // decodes to itself: a long file is then taken as it is, without the round trip
-    // through UTF-16.
-    constexpr bool kSystemIsUtf8 = true;
-#else
-    constexpr bool kSystemIsUtf8 = false;
-#endif
-    // Qt's decoder would drop a second mark at the start: that text takes the long way.
     const bool utf8 = encoding == QStringConverter::Utf8 ||
                       (encoding == QStringConverter::System && kSystemIsUtf8);
-    if (utf8 && !text.startsWith("\xEF\xBB\xBF") && isValidUtf8(text)) {
-        return std::string(text.data(), static_cast<size_t>(text.size()));
+    if (utf8 && text.isValidUtf8()) {
+        return std::string_view(text.data(), static_cast<size_t>(text.size()));
     }
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    const QString decoded = decoder(text);
-    return decoded.toStdString();
+    // The mark is removed above; the decoder would drop a second one as well,
+    // which is text.
+    QStringDecoder decoder(
+        encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    decoded = QString(decoder(text)).toStdString();
+    return decoded;
+}
+
+std::string decodeText(const QByteArray& bytes) {
+    std::string decoded;
+    return std::string(decodedView(bytes, decoded));
 }
 
 QByteArray encodeText(const std::string& text) {
-#if !defined(Q_OS_WIN)
-    // As for reading: in UTF-8, valid UTF-8 encodes to itself.
-    if (isValidUtf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())))) {
-        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-    }
-#endif
     QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
     return encoder(QString::fromStdString(text));
 }
 
-std::string readText(const QString& path) {
+QByteArray readFileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         fileError("Cannot open file", path, file.errorString());
@@ -144,27 +120,16 @@ std::string readText(const QString& path) {
     if (file.error() != QFileDevice::NoError) {
         fileError("Cannot open file", path, file.errorString());
     }
-    return decodeText(bytes);
+    return bytes;
 }
 
-std::vector<std::string> readTextLines(const QString& path) {
-    return model::splitLines(readText(path));
+model::LineList readTextLines(const QString& path) {
+    std::string decoded;
+    return model::splitLineList(decodedView(readFileBytes(path), decoded));
 }
 
-void writeTextLines(const QString& path, const std::vector<std::string>& lines) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fileError("Cannot create file", path, file.errorString());
-    }
-    const QByteArray bytes = encodeText(model::joinLines(lines));
-    // The buffered write only fails when flushed, and commit() does not look at
-    // a failed flush: flush first, so a full disk never replaces the old file
-    // with a cut-off one.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fileError("Cannot create file", path, reason);
-    }
+void writeTextLines(const QString& path, const model::LineList& lines) {
+    writeText(path, lines.joined());
 }
 
 }  // namespace toolkit

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
+
+#include "model/effect_file.h"
 
 namespace toolkit {
 
@@ -21,15 +24,22 @@ std::string decodeText(const QByteArray& bytes);
 // The bytes of a file for the text (UTF-8): the system's code page, no mark.
 QByteArray encodeText(const std::string& text);
 
-// The decoded text of a file, as UTF-8. Raises "Cannot open file ..." with the
-// path and the system's reason.
-std::string readText(const QString& path);
-// The lines of a file's text; raises as readText().
-std::vector<std::string> readTextLines(const QString& path);
+// The text of a file's bytes as UTF-8, as a view into the bytes themselves when
+// they are valid UTF-8 already (a long file is then not copied), else into
+// decoded, which then holds the converted text.
+std::string_view decodedView(const QByteArray& bytes, std::string& decoded);
+
+// A file's bytes. Raises "Cannot open file ..." with the path and the system's
+// reason.
+QByteArray readFileBytes(const QString& path);
+// The lines of a file's text; raises as readFileBytes().
+model::LineList readTextLines(const QString& path);
 
 // Writes through a temporary file that replaces the old one only once it is
-// complete, so a failed write leaves the old file as it was. Raises
-// "Cannot create file ..." with the path and the system's reason.
-void writeTextLines(const QString& path, const std::vector<std::string>& lines);
+// complete, so a failed write leaves the old file as it was. Where the folder
+// allows no new file but the file itself may be written, the file is written
+// in place. Raises "Cannot create file ..." with the path and the system's
+// reason.
+void writeTextLines(const QString& path, const model::LineList& lines);
 
 }  // namespace toolkit

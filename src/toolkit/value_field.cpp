@@ -1,5 +1,7 @@
 #include "toolkit/value_field.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QValidator>
@@ -8,40 +10,51 @@
 
 namespace toolkit {
 
-namespace {
-
-// Drops the characters the field does not take, from typing and pasting alike.
-class CharacterFilter : public QValidator {
+// Every text the line edit takes passes here, from typing, pasting, dropping,
+// undoing and setting alike; the field makes it conform to its rules.
+class ValueField::CharacterFilter : public QValidator {
 public:
-    CharacterFilter(const ValueField* field, QObject* parent)
-        : QValidator(parent), m_field(field) {}
+    explicit CharacterFilter(ValueField* field) : QValidator(field), m_field(field) {}
 
     State validate(QString& input, int& pos) const override {
-        const QString kept = m_field->conformed(input);
-        if (kept != input) {
-            // Keep the cursor where it was relative to the characters kept.
-            pos = std::min<int>(pos - (input.size() - kept.size()), kept.size());
-            pos = std::max(pos, 0);
-            input = kept;
+        // The line edit also asks about the text it already holds.
+        if (input != m_field->m_shown) {
+            input = m_field->conformedEdit(input, pos);
+            m_field->m_beforeLastChange = m_field->m_shown;
+            m_field->m_shown = input;
         }
         return Acceptable;
     }
 
 private:
-    const ValueField* m_field;
+    ValueField* m_field;
 };
 
-constexpr int kQtMaxLength = 32767;
+namespace {
 
 bool isEnterKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The keys with which Qt moves the focus before the field sees them.
+bool movesFocus(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        return false;
+    }
+    return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+}
+
 }  // namespace
 
 ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
-    setValidator(new CharacterFilter(this, this));
-    connect(this, &QLineEdit::textEdited, this, [this] { m_typedSinceCommit = true; });
+    setValidator(new CharacterFilter(this));
+    // Emitted right after the user's edit passed the filter.
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (!m_typedSinceCommit) {
+            m_typedSinceCommit = true;
+            m_beforeTyping = m_beforeLastChange;
+        }
+    });
 }
 
 void ValueField::setAllowedCharacters(const QString& characters) {
@@ -50,7 +63,6 @@ void ValueField::setAllowedCharacters(const QString& characters) {
 
 void ValueField::setLengthLimit(int limit) {
     m_lengthLimit = std::max(limit, 0);
-    setMaxLength(m_lengthLimit > 0 ? m_lengthLimit : kQtMaxLength);
 }
 
 QString ValueField::filtered(const QString& text) const {
@@ -65,6 +77,38 @@ QString ValueField::filtered(const QString& text) const {
         }
     }
     return kept;
+}
+
+QString ValueField::conformedEdit(const QString& text, int& pos) const {
+    // The edit replaced the part between an unchanged start and an unchanged
+    // end of the shown text; the cursor stands at or after the inserted part.
+    const QString& before = m_shown;
+    const int size = text.size();
+    pos = std::clamp(pos, 0, size);
+    int tail = 0;
+    while (tail < size - pos && tail < before.size() &&
+           text[size - 1 - tail] == before[before.size() - 1 - tail]) {
+        ++tail;
+    }
+    int head = 0;
+    while (head < size - tail && head < before.size() - tail && text[head] == before[head]) {
+        ++head;
+    }
+    const QString insertedPart = text.mid(head, size - tail - head);
+    QString inserted = filtered(insertedPart);
+    if (m_lengthLimit > 0) {
+        inserted.truncate(std::max(m_lengthLimit - head - tail, 0));
+    }
+    if (pos > head) {
+        const int keptBeforeCursor = filtered(insertedPart.left(pos - head)).size();
+        pos = head + std::min<int>(keptBeforeCursor, inserted.size());
+    }
+    QString result = text.left(head) + inserted + text.right(tail);
+    if (m_lengthLimit > 0 && result.size() > m_lengthLimit) {
+        result.truncate(m_lengthLimit);
+        pos = std::min<int>(pos, m_lengthLimit);
+    }
+    return result;
 }
 
 QString ValueField::conformed(const QString& text) const {
@@ -84,7 +128,6 @@ void ValueField::setValueText(const QString& text) {
         const QSignalBlocker blocker(this);
         QLineEdit::setText(kept);
     }
-    m_committed = kept;
     m_typedSinceCommit = false;
     if (m_change) {
         m_change();
@@ -96,17 +139,31 @@ void ValueField::commitTypedText() {
         return;
     }
     m_typedSinceCommit = false;
-    if (QLineEdit::text() == m_committed) {
+    if (QLineEdit::text() == m_beforeTyping) {
         return;
     }
-    m_committed = QLineEdit::text();
     if (m_change) {
         runGuarded(m_change);
     }
 }
 
-void ValueField::keyPressEvent(QKeyEvent* event) {
+bool ValueField::event(QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !movesFocus(static_cast<QKeyEvent*>(event))) {
+        return QLineEdit::event(event);
+    }
+    // Qt moves the focus on Tab before keyPressEvent; the press reacts first.
     if (m_key && !runGuarded(m_key)) {
+        event->accept();
+        return true;
+    }
+    m_pressReacted = true;
+    const bool handled = QLineEdit::event(event);
+    m_pressReacted = false;
+    return handled;
+}
+
+void ValueField::keyPressEvent(QKeyEvent* event) {
+    if (!m_pressReacted && m_key && !runGuarded(m_key)) {
         // A failed key handler ends the key's handling, as it would end any handler.
         event->accept();
         return;
@@ -126,7 +183,10 @@ void ValueField::keyReleaseEvent(QKeyEvent* event) {
 
 void ValueField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    commitTypedText();
+    // A right-click menu takes the focus for a moment; the user is still in the field.
+    if (event->reason() != Qt::PopupFocusReason) {
+        commitTypedText();
+    }
 }
 
 }  // namespace toolkit

@@ -15,9 +15,13 @@ namespace toolkit {
 //   when the resulting text differs from the current one; an equal text runs
 //   nothing;
 // - typing runs the change reaction only on Enter or focus loss, and only when
-//   the user changed the text;
+//   the user changed the text from what it showed before the user's edit; a
+//   right-click menu is no focus loss;
 // - the key reaction runs at every key press, before the key is applied, and
-//   at every release, after it.
+//   at every release, after it; Tab and Shift+Tab too, before the focus moves;
+// - inserted text (typed, pasted, dropped) is filtered first and then cut to
+//   the room the limit leaves, so the limit is ours, not QLineEdit's maxLength,
+//   which would cut before the filter.
 //
 // The program setter has its own name on purpose: QLineEdit::setText is not
 // virtual, so a shadowing setText would be skipped by a call through the base.
@@ -50,20 +54,29 @@ public:
     void setKeyReaction(std::function<void()> reaction) { m_key = std::move(reaction); }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    class CharacterFilter;
+
     void commitTypedText();
     QString filtered(const QString& text) const;
+    // The edit that turned the last shown text into text, with the cursor
+    // after the inserted part at pos, filtered and cut to fit.
+    QString conformedEdit(const QString& text, int& pos) const;
 
     QString m_allowed;
     int m_lengthLimit = 0;
     std::function<void()> m_change;
     std::function<void()> m_key;
     bool m_typedSinceCommit = false;
-    QString m_committed;  // the text the change reaction last saw
+    bool m_pressReacted = false;  // the key reaction has run for the press being handled
+    QString m_beforeTyping;       // the text before the user's first edit since the last commit
+    QString m_shown;              // the text the field last accepted
+    QString m_beforeLastChange;   // m_shown before its last change
 };
 
 }  // namespace toolkit

@@ -1,13 +1,33 @@
 #include "toolkit/widgets.h"
 
+#include <climits>
+
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSizeGrip>
 #include <QStyleOption>
+#include <QTabBar>
 
 #include "toolkit/guard.h"
 
 namespace toolkit {
+
+QValidator::State OneLineValidator::validate(QString& input, int&) const {
+    // One character for one, so the cursor stays where it was.
+    for (QChar& c : input) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return Acceptable;
+}
+
+void makeUnlimitedOneLine(QLineEdit* edit) {
+    // Qt cuts a line edit's text at 32767 characters unless told otherwise.
+    edit->setMaxLength(INT_MAX);
+    edit->setValidator(new OneLineValidator(edit));
+}
 
 namespace {
 
@@ -20,6 +40,16 @@ bool endsClick(QWidget* widget, QMouseEvent* event, bool& pressed) {
 }
 
 }  // namespace
+
+QFont layoutFont(int pixelSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
 
 void nameControls(std::initializer_list<ControlName> names) {
     for (const ControlName& name : names) {
@@ -138,6 +168,18 @@ void StatusBar::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().window());
     painter.setPen(palette().mid().color());
     painter.drawLine(0, 0, width(), 0);
+}
+
+// ---- TabControl ----
+
+TabControl::TabControl(QWidget* parent) : QTabWidget(parent) {
+    // The bar is the control's focus proxy and takes its policy; its scroll
+    // buttons are plain tool buttons, which Tab would otherwise visit. The bar
+    // makes them with itself.
+    setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : tabBar()->findChildren<QWidget*>()) {
+        child->setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 }  // namespace toolkit

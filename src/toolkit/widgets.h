@@ -4,14 +4,27 @@
 #include <initializer_list>
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QValidator>
 #include <QWidget>
 
+class QLineEdit;
 class QSizeGrip;
 
 namespace toolkit {
+
+// The font of every text the windows draw, at a size in layout units (pixels
+// before the screen's scale), whatever the screen's DPI or the desktop's font.
+// The layout's boxes were drawn for Arial; Liberation Sans has Arial's widths,
+// so the texts fit on Linux as they do on Windows. Widths follow the font's
+// design, not the desktop's hinting settings, which would widen some texts.
+QFont layoutFont(int pixelSize, bool bold = false);
+// The size of texts whose control gives none of its own.
+constexpr int kDefaultTextSize = 12;
 
 // A control's object name and the name a screen reader says for it.
 struct ControlName {
@@ -20,6 +33,19 @@ struct ControlName {
     const char* spoken;
 };
 void nameControls(std::initializer_list<ControlName> names);
+
+// Keeps a line edit's text on one line: a CR or LF that enters it, typed,
+// pasted or set by the program, becomes a space.
+class OneLineValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// A line edit for a text of any length that stays on one line.
+void makeUnlimitedOneLine(QLineEdit* edit);
 
 // Runs a bound reaction as a plain call, so that errors reach the caller.
 inline void runReaction(const std::function<void()>& reaction) {
@@ -115,6 +141,16 @@ protected:
 private:
     QSizeGrip* m_grip;
     std::function<void()> m_doubleClick;
+};
+
+// A tab control that is never a tab stop: neither its bar nor the buttons the
+// bar shows to scroll tabs that do not fit take the focus. Its pages' contents
+// keep their own focus rules.
+class TabControl : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit TabControl(QWidget* parent = nullptr);
 };
 
 }  // namespace toolkit

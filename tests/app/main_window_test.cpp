@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "window_fixture.h"
 
@@ -145,19 +146,31 @@ TEST_F(WindowTest, HiddenControlsStayHiddenWhenShown) {
 TEST_F(WindowTest, TabVisitsTheFieldsInOrderAndWrapsAround) {
     showWindow();
     QApplication::setActiveWindow(&w());
-    w().NameOfEffectEdit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w().NameOfEffectEdit->hasFocus(); }));
     const std::vector<QWidget*> order = {w().SlotSpin,     w().RepeatSpin,      w().FileNameEdit,
                                          w().DurationEdit, w().RedLabel,        w().GreenLabel,
                                          w().BlueLabel,    w().NameOfEffectEdit};
-    for (QWidget* expected : order) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        // A spin box gives the focus to its inner line edit.
-        while (focused && focused != expected && focused->parentWidget() == expected) {
-            focused = focused->parentWidget();
+    for (bool logsShown : {false, true}) {
+        SCOPED_TRACE(logsShown ? "Logs shown" : "Logs hidden");
+        w().TabPage->setVisible(logsShown);
+        if (logsShown) {
+            // At the start width the tab does not fit and the bar shows its scroll buttons.
+            const QList<QToolButton*> scrollButtons = w().TabPage->findChildren<QToolButton*>();
+            ASSERT_TRUE(std::any_of(scrollButtons.begin(), scrollButtons.end(),
+                                    [](QToolButton* b) { return b->isVisible(); }));
         }
-        EXPECT_EQ(focused, expected) << expected->metaObject()->className();
+        w().NameOfEffectEdit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w().NameOfEffectEdit->hasFocus(); }));
+        for (QWidget* expected : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            // A spin box gives the focus to its inner line edit.
+            while (focused && focused != expected && focused->parentWidget() == expected) {
+                focused = focused->parentWidget();
+            }
+            EXPECT_EQ(focused, expected)
+                << expected->objectName().toStdString() << " wanted, "
+                << (focused ? focused->objectName().toStdString() : "nothing") << " focused";
+        }
     }
 }
 

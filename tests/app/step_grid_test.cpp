@@ -214,6 +214,49 @@ TEST_F(StepGridTest, DownKeyMovesTheSelectionOneRow) {
     EXPECT_EQ(seenSelections, (std::vector<std::pair<int, int>>{{4, 2}}));
 }
 
+TEST_F(StepGridTest, KeysFromPastTheEndMoveFromJustBelowTheLastRow) {
+    // After the last row was deleted the selection lies past the end; the keys
+    // then act as if it were on the row just below the last one.
+    constexpr int kRows = 40;
+    constexpr int kColumn = 3;
+    showGrid();
+    const int page = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize();
+    ASSERT_LT(page, kRows);
+    const struct {
+        const char* name;
+        int selectedRow;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::pair<int, int> expected;
+    } cases[] = {
+        {"Up", kRows, Qt::Key_Up, {}, {kColumn, kRows - 1}},
+        {"Up from further past the end", kRows + 5, Qt::Key_Up, {}, {kColumn, kRows - 1}},
+        {"Down", kRows, Qt::Key_Down, {}, {kColumn, kRows - 1}},
+        {"PageUp", kRows, Qt::Key_PageUp, {}, {kColumn, kRows - page}},
+        {"PageDown", kRows, Qt::Key_PageDown, {}, {kColumn, kRows - 1}},
+        {"Ctrl+Home", kRows, Qt::Key_Home, Qt::ControlModifier, {kColumn, 0}},
+        {"Ctrl+End", kRows, Qt::Key_End, Qt::ControlModifier, {kColumn, kRows - 1}},
+        {"Home", kRows, Qt::Key_Home, {}, {0, kRows - 1}},
+        {"End", kRows, Qt::Key_End, {}, {model::kVisibleColumns - 1, kRows - 1}},
+        {"Left", kRows, Qt::Key_Left, {}, {kColumn - 1, kRows - 1}},
+        {"Right", kRows, Qt::Key_Right, {}, {kColumn + 1, kRows - 1}},
+        // With no row selected yet, Up and Down select the first row.
+        {"Up with nothing selected", -1, Qt::Key_Up, {}, {kColumn, 0}},
+        {"Down with nothing selected", -1, Qt::Key_Down, {}, {kColumn, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.setRowCount(std::max(kRows, c.selectedRow + 1));
+        grid.selectCell(kColumn, c.selectedRow);
+        grid.setRowCount(kRows);
+        seenSelections.clear();
+        grid.setFocus();
+        QTest::keyClick(&grid, c.key, c.modifiers);
+        EXPECT_EQ(selected(), c.expected);
+        EXPECT_EQ(seenSelections, (std::vector<std::pair<int, int>>{c.expected}));
+    }
+}
+
 // ---- looks ----
 
 TEST_F(StepGridTest, HeadersShowTwoLinesAndKeepTheirSize) {

@@ -228,3 +228,46 @@ TEST_F(TableCommandsTest, AFailingInsertKeepsItsAddedRow) {
     EXPECT_EQ(table(), (QList<QStringList>{stored({}), cells(kA), cells(kB)}));
     EXPECT_EQ(w().StatusLabel->text(), "");
 }
+
+TEST_F(TableCommandsTest, UpAndDownSayUpdatedOnlyOnceTheFieldsAreStored) {
+    // Row S lies past the end after the last row was deleted; UP reaches it with
+    // the selection still there, DOWN after a click whose load failed, which
+    // moves the selection but leaves S.
+    const struct {
+        const char* name;
+        toolkit::Button* TRGB::*button;
+        bool clickFirstRow;
+    } cases[] = {
+        {"UP", &TRGB::MoveUpBtn, false},
+        {"DOWN", &TRGB::MoveDownBtn, true},
+    };
+    Row unshowable = kA;
+    unshowable[model::ColRed] = "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = std::make_unique<TRGB>(prompts, clock);
+        showWindow();
+        errors.messages.clear();
+        setRows({unshowable, kB, kC});
+        w().StringGrid1->selectRow(2);
+        click(w().DelBtn);
+        ASSERT_EQ(w().SelectedRN, 2);
+        if (c.clickFirstRow) {
+            const toolkit::StepGrid* grid = w().StringGrid1;
+            const QRect cell = grid->visualRect(grid->gridModel()->index(0, 0));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            ASSERT_EQ(errors.messages, QStringList{"'' is not a valid integer value."});
+            ASSERT_EQ(w().SelectedRN, 2);
+        } else {
+            w().DurationEdit->setValueText("999");
+        }
+        ASSERT_EQ(w().GridEditMode, "1");
+        const QList<QStringList> before = table();
+        errors.messages.clear();
+        click(w().*c.button);
+        EXPECT_EQ(errors.messages, QStringList{"Row index, 2, out of bounds."});
+        EXPECT_EQ(w().StatusLabel->text(), "Deleted");
+        EXPECT_EQ(table(), before);
+        EXPECT_EQ(w().GridEditMode, "1");
+    }
+}

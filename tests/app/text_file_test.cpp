@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "model/app_error.h"
+#include "model/effect_file.h"
 #include "test_support.h"
 #include "toolkit/text_file.h"
 
@@ -45,6 +46,32 @@ TEST(TextFileTest, ReadsEachByteOrderMarkAndLineEnd) {
     }
 }
 
+TEST(TextFileTest, OnlyTheFirstByteOrderMarkIsRemoved) {
+    // A second mark is text: line 0 then starts with U+FEFF and is no header.
+    const QString text = QStringLiteral("\uFEFF#1,a,2,#\r\n$,1$");
+    QByteArray utf16le(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QByteArray utf16be = utf16le;
+    for (qsizetype i = 0; i + 1 < utf16be.size(); i += 2) {
+        std::swap(utf16be[i], utf16be[i + 1]);
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-16 LE", QByteArray("\xFF\xFE") + utf16le},
+        {"UTF-16 BE", QByteArray("\xFE\xFF") + utf16be},
+    };
+    const std::vector<std::string> expected = {"\xEF\xBB\xBF#1,a,2,#", "$,1$"};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const model::LineList lines = toolkit::readTextLines(writeBytes(dir, c.bytes));
+        EXPECT_EQ(lines, expected);
+        EXPECT_TRUE(model::ParseEffectLines(lines).invalidHeader);
+    }
+}
+
 TEST(TextFileTest, ANulEndsTheTextAndAFinalLineEndStartsNoLine) {
     QTemporaryDir dir;
     const QByteArray withNul("#1,a,2,#\r\n$,1$\r\n\0$,2$", 20);
@@ -58,7 +85,7 @@ TEST(TextFileTest, ANulEndsTheTextAndAFinalLineEndStartsNoLine) {
 TEST(TextFileTest, BytesOutsideTheCodePageDoNotBreakTheLines) {
     // A Latin-1 name read on a UTF-8 system: the odd bytes stay inside their line.
     QTemporaryDir dir;
-    const std::vector<std::string> lines =
+    const model::LineList lines =
         toolkit::readTextLines(writeBytes(dir, "#1,Sun\xE9rise,2,#\r\n$,1$"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "$,1$");
@@ -122,8 +149,10 @@ TEST(TextFileTest, TakingUtf8AsItIsGivesWhatTheDecoderGives) {
             EXPECT_EQ(toolkit::decodeText(bytes), "");
             continue;
         }
-        QStringDecoder decoder(marked ? QStringConverter::Utf8 : QStringConverter::System,
-                               QStringConverter::Flag::Stateless);
+        // Only the file's own mark is removed: a second one is text.
+        QStringDecoder decoder(
+            marked ? QStringConverter::Utf8 : QStringConverter::System,
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         const QString expected = decoder(QByteArrayView(bytes).sliced(marked ? 3 : 0));
         EXPECT_EQ(toolkit::decodeText(bytes), expected.toStdString());
     }
@@ -137,10 +166,15 @@ TEST(TextFileTest, WritingUtf8AsItIsGivesWhatTheEncoderGives) {
         "\xED\xA0\x80 surrogate",
         "",
     };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.brev"));
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
         QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
         const QByteArray expected = encoder(QString::fromStdString(text));
-        EXPECT_EQ(toolkit::encodeText(text), expected);
+        toolkit::writeTextLines(path, model::LineList{text});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), expected);
     }
 }

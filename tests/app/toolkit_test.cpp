@@ -4,8 +4,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QString>
 #include <QStringList>
@@ -218,6 +224,153 @@ TEST_F(ValueFieldTest, NoLengthLimitKeepsLongTexts) {
     EXPECT_EQ(field->text(), longText + QStringLiteral("89"));
 }
 
+TEST_F(ValueFieldTest, TypingReactsToAnyChangeFromTheTextShownBefore) {
+    const struct {
+        const char* name;
+        const char* start;  // given as a window gives its fields their start texts
+        std::function<void(toolkit::ValueField*)> edit;
+        QStringList reactions;
+    } cases[] = {
+        {"emptied",
+         "255",
+         [](toolkit::ValueField* f) {
+             f->selectAll();
+             QTest::keyClick(f, Qt::Key_Backspace);
+         },
+         {""}},
+        {"shortened",
+         "255",
+         [](toolkit::ValueField* f) {
+             f->end(false);
+             QTest::keyClick(f, Qt::Key_Backspace);
+         },
+         {"25"}},
+        {"typed over with the same",
+         "255",
+         [](toolkit::ValueField* f) {
+             f->selectAll();
+             QTest::keyClicks(f, QStringLiteral("255"));
+         },
+         {}},
+        {"typed and taken back",
+         "",
+         [](toolkit::ValueField* f) {
+             QTest::keyClick(f, Qt::Key_1);
+             QTest::keyClick(f, Qt::Key_Backspace);
+         },
+         {}},
+    };
+    showFocused();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText(QString::fromUtf8(c.start));
+        seenByChange.clear();
+        c.edit(field);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(seenByChange, c.reactions);
+    }
+}
+
+TEST_F(ValueFieldTest, TabRunsTheKeyReactionBeforeTheFocusMoves) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool otherTakesFocus;
+        QList<bool> focusedAtKey;  // Shift is a press of its own, before Tab
+    } cases[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, true, {true}},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, true, {true, true}},
+        {"Tab with Shift held", Qt::Key_Tab, Qt::ShiftModifier, true, {true, true}},
+        {"Tab with nowhere to go", Qt::Key_Tab, Qt::NoModifier, false, {true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->setFocusPolicy(c.otherTakesFocus ? Qt::StrongFocus : Qt::NoFocus);
+        showFocused();
+        QList<bool> focusedAtKey;
+        field->setKeyReaction([&] { focusedAtKey << field->hasFocus(); });
+        QTest::keyPress(field, c.key, c.modifiers);
+        EXPECT_EQ(focusedAtKey, c.focusedAtKey);
+        EXPECT_EQ(other->hasFocus(), c.otherTakesFocus);
+        field->setKeyReaction({});
+    }
+}
+
+TEST_F(ValueFieldTest, PastedTextIsFilteredFirstAndCutSecond) {
+    const auto dropText = [](toolkit::ValueField* f) {
+        QMimeData data;
+        data.setText(QStringLiteral("1a2b3c"));
+        const QPoint at = f->rect().center();
+        // The drop goes to the widget that took the drag's entry.
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f, &drop);
+    };
+    const auto ctrlV = [](toolkit::ValueField* f) {
+        QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+    };
+    const struct {
+        const char* name;
+        const char* before;
+        std::function<void(toolkit::ValueField*)> paste;
+        const char* after;
+        bool byTheUser = true;  // only the user's edits wait for Enter
+    } cases[] = {
+        {"Ctrl+V", "", ctrlV, "123"},
+        {"Shift+Insert", "", [](auto* f) { QTest::keyClick(f, Qt::Key_Insert, Qt::ShiftModifier); },
+         "123"},
+        {"the context menu's Paste", "", [](auto* f) { f->paste(); }, "123"},
+        {"a drop", "", dropText, "123"},
+        {"Ctrl+V after a digit", "9", ctrlV, "912"},
+        {"Ctrl+V over the selected text", "255",
+         [&](auto* f) {
+             f->selectAll();
+             ctrlV(f);
+         },
+         "123"},
+        {"a digit typed before a full text", "255",
+         [](auto* f) {
+             f->home(false);
+             QTest::keyClick(f, Qt::Key_7);
+         },
+         "255"},
+        {"the line edit's own setter", "", [](auto* f) { f->setText(QStringLiteral("1a2b3c")); },
+         "123", false},
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("1a2b3c"));
+    showFocused();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText(QString::fromUtf8(c.before));
+        field->end(false);
+        seenByChange.clear();
+        c.paste(field);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.after));
+        QTest::keyClick(field, Qt::Key_Return);
+        const bool reacts =
+            c.byTheUser && QString::fromUtf8(c.before) != QString::fromUtf8(c.after);
+        EXPECT_EQ(seenByChange, reacts ? QStringList{QString::fromUtf8(c.after)} : QStringList{});
+    }
+}
+
+TEST_F(ValueFieldTest, OpeningTheContextMenuCommitsNothing) {
+    showFocused();
+    QTest::keyClicks(field, QStringLiteral("7"));
+    const QPoint at = field->rect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+    QApplication::sendEvent(field, &menuEvent);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(seenByChange.isEmpty());
+    menu->close();
+    EXPECT_TRUE(seenByChange.isEmpty());
+    // The typed text still waits for Enter or a real departure.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(seenByChange, QStringList{QStringLiteral("7")});
+}
+
 // ---- RadioPair ----
 
 class RadioPairTest : public ::testing::Test {
@@ -371,6 +524,20 @@ TEST(ToolkitQtTimerTest, ZeroIntervalGivesNoTicksUntilAPeriodIsSet) {
     EXPECT_EQ(ticks, 0);
     timer.setInterval(10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 2000));
+}
+
+// ---- nameProgram ----
+
+TEST(ToolkitProgramNameTest, NamesTheProgramWithoutADisplayNameForTheTitles) {
+    const QString before = QCoreApplication::applicationName();
+    toolkit::nameProgram(QStringLiteral("Brevanto"));
+    // The plain message box's caption.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Brevanto");
+    // Qt appends a display name to every window title once one is set; an
+    // unset one only follows the application's name.
+    QCoreApplication::setApplicationName(QStringLiteral("Other"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Other");
+    QCoreApplication::setApplicationName(before);
 }
 
 // ---- qtNameFilters ----

@@ -1,6 +1,7 @@
 // The value fields with real clicks and keys: steppers, key clamps, the
 // coupled shares, the transition kinds and the swatches they repaint.
 
+#include <QClipboard>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -142,6 +143,57 @@ TEST_F(ValueFieldsTest, TypedLevelRepaintsOnlyOnEnterOrFocusLoss) {
     EXPECT_EQ(w().PreviewColorRECT->fill(), rgb(200, 255, 255));
     w().GreenLabel->setFocus();
     EXPECT_EQ(w().PreviewColorRECT->fill(), rgb(200, 255, 150));
+}
+
+TEST_F(ValueFieldsTest, EmptyingAFieldAtTheStartRunsItsReactionOnEnter) {
+    typeInto(w().RedLabel);
+    QTest::keyClick(w().RedLabel, Qt::Key_Backspace);
+    ASSERT_EQ(w().RedLabel->text(), "");
+    EXPECT_TRUE(errors.messages.isEmpty());
+    QTest::keyClick(w().RedLabel, Qt::Key_Return);
+    EXPECT_EQ(errors.messages, QStringList{"'' is not a valid integer value."});
+
+    typeInto(w().DurationEdit);
+    QTest::keyClick(w().DurationEdit, Qt::Key_Backspace);
+    QTest::keyClick(w().DurationEdit, Qt::Key_Return);
+    EXPECT_EQ(w().GridEditMode, "1");
+}
+
+TEST_F(ValueFieldsTest, TabRunsTheKeyHandlerOfTheFieldItLeaves) {
+    prepare(w().RedLabel, "0");
+    typeInto(w().RedLabel);
+    QTest::keyClicks(w().RedLabel, "30");
+    QTest::keyPress(w().RedLabel, Qt::Key_0);  // held while Tab is pressed
+    QTest::keyPress(w().RedLabel, Qt::Key_Tab);
+    EXPECT_EQ(w().RedLabel->text(), "255");
+    EXPECT_EQ(w().PreviewColorRECT->fill(), rgb(255, 255, 255));
+    EXPECT_FALSE(w().RedLabel->hasFocus());
+
+    for (toolkit::ValueField* TRGB::*share : {&TRGB::RGBPercentLabel, &TRGB::WhitePercentLabel}) {
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            w().GridEditMode = "0";
+            typeInto(w().*share);
+            QTest::keyPress(w().*share, key);
+            EXPECT_EQ(w().GridEditMode, "1");
+            EXPECT_FALSE((w().*share)->hasFocus());
+        }
+    }
+}
+
+TEST_F(ValueFieldsTest, PastedLevelKeepsItsFirstDigits) {
+    QGuiApplication::clipboard()->setText("1a2b3c");
+    typeInto(w().RedLabel);
+    QTest::keyClick(w().RedLabel, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w().RedLabel->text(), "123");
+    QTest::keyClick(w().RedLabel, Qt::Key_Return);
+    EXPECT_EQ(w().PreviewColorRECT->fill(), rgb(123, 255, 255));
+
+    // Every numeric field, and the text the program sets alike.
+    for (toolkit::ValueField* field : {w().DurationEdit, w().GreenLabel, w().BlueLabel}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setValueText("9x8y7z6w5v4");
+        EXPECT_EQ(field->text(), QString("987654").left(field->lengthLimit()));
+    }
 }
 
 TEST_F(ValueFieldsTest, DurationTypedAboveItsLimitIsClamped) {

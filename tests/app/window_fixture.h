@@ -54,8 +54,8 @@ protected:
 
     QStringList logLines() {
         QStringList lines;
-        for (const std::string& line : w().TxtMemo->lines()) {
-            lines << QString::fromStdString(line);
+        for (const std::string_view line : w().TxtMemo->lines()) {
+            lines << QString::fromUtf8(line.data(), qsizetype(line.size()));
         }
         return lines;
     }

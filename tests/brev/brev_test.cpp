@@ -98,10 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "header: yes\nname: F\nslot: 1\nrepeat: 2\nsteps: 2\nplayback: 700 ms\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BrevInfoName, KeepsWhatTheNameFieldHolds) {
+// The name field takes a name of any length, so nothing is cut and nothing reported.
+TEST(BrevInfoName, KeepsTheWholeName) {
     FileFolder folder;
-    const BrevResult result = runBrev({"info", folder.write("f.brev", fixture("LongName"))});
-    EXPECT_NE(result.out.find("name: " + std::string(32767, 'n') + "\n"), std::string::npos);
+    const std::string file = folder.write("f.brev", fixture("LongName"));
+    const BrevResult result = runBrev({"info", file});
+    EXPECT_NE(result.out.find("name: " + std::string(40000, 'n') + "\n"), std::string::npos);
+    const BrevResult check = runBrev({"check", file});
+    EXPECT_EQ(check.err.find("f.brev:1:"), std::string::npos) << check.err;
 }
 
 // ---- check ---------------------------------------------------------------------------------
@@ -368,6 +372,18 @@ TEST(BrevWrite, ShortRowsAndNonAsciiNames) {
               "$,1,2,3,4,5,6,7,0,9,0,9,0,10,23$");
 }
 
+TEST(BrevWrite, ANameOfAnyLengthIsWrittenWhole) {
+    FileFolder folder;
+    const std::string out = folder.path("out.brev");
+    const std::string name(40000, 'n');
+    const BrevResult result =
+        runBrev({"write", "-", "-o", out},
+                "{\"header\": true, \"name\": \"" + name +
+                    "\", \"slot\": \"1\", \"repeat\": \"2\", \"rows\": [[\"50\"]]}");
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    EXPECT_EQ(FileFolder::read(out), "#1," + name + ",2,#\r\n$,50,,,,,,,0,,0,,0,,50$");
+}
+
 struct MalformedCase {
     const char* name;
     std::string json;
@@ -438,9 +454,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "the name holds a line break"},
         MalformedCase{"NameWithNul", document("[[\"1\"]]", "\"1\"", "\"a\\u0000b\""),
                       "NUL character"},
-        MalformedCase{"NameTooLong",
-                      document("[[\"1\"]]", "\"1\"", "\"" + std::string(32768, 'n') + "\""),
-                      "longer than the 32767 characters"},
         MalformedCase{"CellWithLineBreak", document("[[\"1\\n2\"]]"),
                       "row 1, cell 1 holds a line break"},
         MalformedCase{"RawControlCharacter", document("[[\"1\t\"]]"), "control character"},

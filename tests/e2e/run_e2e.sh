@@ -404,7 +404,208 @@ road_picker() {
     echo "ok [$ROAD]"
 }
 
-for road in road_compose_save_load road_play road_picker; do
+# ---- Road: Tab with the "Logs" tab shown visits only the fields ----
+
+STATUS_BAR=(300 622)
+LOGS_TAB_BAR=(725 146)
+
+road_tab_past_logs() {
+    ROAD="tab-past-logs"
+    local out="$WORK/out/tab.brev"
+    mkdir -p "$WORK/out"
+    shot
+    local before
+    before="$(pixel "${LOGS_TAB_BAR[@]}")"
+    xdotool mousemove --sync "${STATUS_BAR[@]}" click --repeat 2 --delay 80 1
+    for _ in $(seq 100); do
+        shot
+        LAST_SEEN="$(pixel "${LOGS_TAB_BAR[@]}")"
+        [[ "$LAST_SEEN" != "$before" ]] && break
+        sleep 0.1
+    done
+    [[ "$LAST_SEEN" != "$before" ]] || { fail "a double click on the status bar did not show the Logs tab"; return 1; }
+
+    # At the start width the tab does not fit, so its bar shows scroll buttons;
+    # Tab from the name field must still go straight to the slot field.
+    enter_value "${NAME_FIELD[@]}" "Tabbed"
+    xdotool key Tab
+    xdotool type --delay 15 "4"
+    enter_value "${FILE_FIELD[@]}" "tab"
+    click "${ADD_BTN[@]}"
+    click "${SAVE_AS_BTN[@]}"
+    file_dialog '^Save As' "$out" || return 1
+    wait_file "$out" || { fail "Save as wrote no $out"; return 1; }
+    local header
+    header="$(head -n 1 "$out" | tr -d '\r')"
+    [[ "$header" == "#4,Tabbed,0,#" ]] ||
+        { fail "the 4 typed after Tab from the name field did not reach the slot field: header $header"; return 1; }
+    echo "ok [$ROAD]"
+}
+
+# ---- Road 4: captions and cells read back whole ----
+
+# A reader sees only what lies inside a text's box: each box is cut out of the
+# screen as it is, enlarged, and read by OCR. A text drawn past its box loses
+# its end there ("Name of Effec", "SMOO...") and fails the comparison.
+EDGE_ALL=(590 311)
+TEXT_BOXES=(
+    # Header captions; a neighbour covering the box's end is left out.
+    "100x17+45+76=Name of Effect:"
+    "86x17+280+75=Slot Number:"
+    "48x17+449+75=Repeat:"
+    "69x17+73+100=File Name:"
+)
+# Cells are 59 x 21 inside the grid lines, from x 1 and y 426 on.
+table_boxes() {
+    local row=$1 texts=("${@:2}") c
+    for c in "${!texts[@]}"; do
+        TEXT_BOXES+=("59x21+$((1 + 60 * c))+$((426 + 22 * row))=${texts[c]}")
+    done
+}
+table_boxes 0 200 255 SMOOTH 255 SMOOTH 255 SMOOTH 6500 SMOOTH 100
+table_boxes 1 65000 255 EDGE 255 EDGE 255 EDGE 6500 EDGE 100
+
+road_texts_read_whole() {
+    ROAD="texts-read-whole"
+    command -v tesseract >/dev/null || { fail "'tesseract' is not installed (see scripts/deps)"; return 1; }
+    # A row of the defaults, then one with the longest duration, all on Edge.
+    click "${ADD_BTN[@]}"
+    wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" || { fail "ADD did not show a selected first row"; return 1; }
+    enter_value "${DURATION[@]}" "65000"
+    click "${EDGE_ALL[@]}"
+    click "${ADD_BTN[@]}"
+    wait_pixel "${TABLE_ROW0[0]}" $((TABLE_ROW0[1] + 22)) "$YELLOW" ||
+        { fail "the second ADD did not select the second row"; return 1; }
+    shot
+    # One picture of all boxes, one above the other, read in a single pass.
+    local parts=() wanted=() entry i=0
+    for entry in "${TEXT_BOXES[@]}"; do
+        convert "$WORK/screen.png" -crop "${entry%%=*}" +repage -colorspace Gray -resize 400% \
+            -bordercolor white -border 24 "$WORK/box$i.png"
+        parts+=("$WORK/box$i.png")
+        wanted+=("${entry#*=}")
+        ((i++))
+    done
+    convert "${parts[@]}" -append "$WORK/boxes.png"
+    local read=()
+    mapfile -t read < <(tesseract "$WORK/boxes.png" stdout --psm 6 2>/dev/null |
+        sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' | grep -v '^$')
+    if [[ "$(printf '%s\n' "${read[@]}")" != "$(printf '%s\n' "${wanted[@]}")" ]]; then
+        fail "the texts read back differ from the texts shown (boxes in $WORK/boxes.png):"
+        diff <(printf '%s\n' "${wanted[@]}") <(printf '%s\n' "${read[@]}") >&2
+        return 1
+    fi
+    echo "ok [$ROAD]"
+}
+
+# ---- Roads: captions, first edits, Tab in a share, paste and the context menu ----
+
+command -v xclip >/dev/null || die "'xclip' is not installed (see scripts/deps)"
+
+EXIT_BTN=(670 45)
+WHITE_SHARE=(584 183)
+
+# Fails unless the window's real X title, as the window system shows it, is exactly $2.
+check_title() {
+    local title
+    title="$(xdotool getwindowname "$1" 2>/dev/null)"
+    [[ "$title" == "$2" ]] || { fail "a window is titled '$title', not '$2'"; return 1; }
+}
+
+road_captions_first_edit() {
+    ROAD="captions-first-edit"
+    check_title "$MAIN" "Brevanto" || return 1
+
+    click "${PICKER_BTN[@]}"
+    local picker px py
+    picker="$(wait_window '^Picking color')" || { fail "the picker did not open"; return 1; }
+    check_title "$picker" "Picking color . ." || return 1
+    read -r px py < <(window_position "$picker")
+    click $((px + 394)) $((py + 18))
+    wait_window_gone '^Picking color' "$picker" || { fail "X did not close the picker"; return 1; }
+
+    # The very first edit, back to nothing, counts: the swatch cannot be painted.
+    click "${RED[@]}"
+    xdotool key ctrl+a BackSpace Return
+    local box
+    box="$(wait_window '^Error')" || { fail "emptying the red field and pressing Enter showed no error box"; return 1; }
+    check_title "$box" "Error" || return 1
+    wait_focus "$box" || { fail "the error box never got the keyboard"; return 1; }
+    xdotool key Return
+    wait_window_gone '^Error' "$box" || { fail "Enter did not close the error box"; return 1; }
+    echo "ok [$ROAD]"
+}
+
+road_tab_in_share() {
+    ROAD="tab-in-share"
+    enter_value "${NAME_FIELD[@]}" "Tabbed"
+    enter_value "${FILE_FIELD[@]}" "$WORK/out/tabbed.brev"
+    # Tab is a key like any other in a share: it marks the fields as changed,
+    # so Exit asks before it closes.
+    click "${WHITE_SHARE[@]}"
+    xdotool key Tab
+    click "${EXIT_BTN[@]}"
+    local box
+    if ! box="$(wait_window '^Information')"; then
+        if kill -0 "$APP_PID" 2>/dev/null; then
+            fail "Exit showed no question"
+        else
+            fail "Exit closed the program without asking 'Save Changed ?'"
+        fi
+        return 1
+    fi
+    check_title "$box" "Information" || return 1
+    wait_focus "$box" || { fail "the question never got the keyboard"; return 1; }
+    # Escape answers No: the program closes without saving.
+    xdotool key Escape
+    for _ in $(seq 100); do
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$APP_PID" 2>/dev/null; then
+        fail "answering No to 'Save Changed ?' left the program running"
+        return 1
+    fi
+    [[ ! -e "$WORK/out/tabbed.brev" ]] || { fail "answering No saved the effect"; return 1; }
+    echo "ok [$ROAD]"
+}
+
+road_paste_and_menu() {
+    ROAD="paste-and-menu"
+    # xclip serves the clipboard for as long as it runs.
+    printf '1a2b3c' | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+    local clip=$! result=0
+    for _ in $(seq 50); do
+        [[ "$(xclip -selection clipboard -o 2>/dev/null)" == "1a2b3c" ]] && break
+        sleep 0.1
+    done
+    paste_into_red || result=1
+    kill "$clip" 2>/dev/null
+    wait "$clip" 2>/dev/null
+    ((result == 0)) && echo "ok [$ROAD]"
+}
+
+paste_into_red() {
+    click "${RED[@]}"
+    xdotool key ctrl+a ctrl+v
+    # The right-click menu takes the focus for a while; the text waits for Enter.
+    # The pointer is still on the field (a --sync move to where it is would stall).
+    xdotool click 3
+    sleep 0.5
+    shot
+    LAST_SEEN="$(pixel "${SWATCH[@]}")"
+    [[ "$LAST_SEEN" == "$WHITE" ]] ||
+        { fail "opening the field's menu committed the pasted text (swatch $LAST_SEEN)"; return 1; }
+    xdotool key Escape
+    sleep 0.2
+    xdotool key Return
+    # Filtered first, then cut to three: 123, not 12.
+    wait_pixel "${SWATCH[@]}" "123 255 255" ||
+        { fail "pasting 1a2b3c into the red field shows $LAST_SEEN, not 123 255 255"; return 1; }
+}
+
+for road in road_compose_save_load road_play road_picker road_tab_past_logs road_texts_read_whole \
+    road_captions_first_edit road_tab_in_share road_paste_and_menu; do
     start_app
     "$road"
     stop_app

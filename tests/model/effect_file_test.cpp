@@ -1,6 +1,8 @@
 #include "model/effect_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +14,10 @@ namespace {
 using model::BuildEffectLines;
 using model::EffectHeader;
 using model::joinLines;
+using model::LineList;
 using model::ParsedEffect;
 using model::ParseEffectLines;
+using model::splitLineList;
 using model::splitLines;
 using model::StepList;
 using model::StepRecord;
@@ -34,7 +38,7 @@ StepList rowsOf(const std::vector<Cells>& cells) {
 
 std::vector<Cells> cellsOf(const StepList& rows) {
     std::vector<Cells> cells;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         cells.push_back(rows[i].cells);
     }
     return cells;
@@ -366,6 +370,7 @@ TEST(EffectFileLinesTest, SplitLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(splitLines(c.text), c.lines);
+        EXPECT_EQ(splitLineList(c.text), c.lines);
     }
 }
 
@@ -386,32 +391,61 @@ TEST(EffectFileLinesTest, JoinLinesAndBack) {
         SCOPED_TRACE(testing::PrintToString(c.lines));
         EXPECT_EQ(joinLines(c.lines), c.text);
         EXPECT_EQ(splitLines(c.text), c.lines);
+        EXPECT_EQ(LineList(c.lines).joined(), c.text);
+        EXPECT_EQ(splitLineList(c.text).joined(), c.text);
     }
 }
 
-}  // namespace
+// Blank lines cost the list an offset each and the rows nothing: the reader
+// makes a record only for a step line.
+TEST(EffectFileLinesTest, BlankLinesMakeRowsWithoutRecords) {
+    const std::string text = "#1,a,1,#" + std::string(2000, '\n') + "$,5,$\r\n\r\n";
+    const LineList lines = splitLineList(text);
+    ASSERT_EQ(lines.size(), 2002u);
+    EXPECT_EQ(lines[2001], "");
+    EXPECT_EQ(lines[2000], "$,5,$");
+    const ParsedEffect parsed = ParseEffectLines(lines);
+    EXPECT_EQ(parsed.rows.size(), 2001u);
+    EXPECT_EQ(parsed.rows.recordCount(), 1u);
+    EXPECT_EQ(parsed.rows[1999].cells[model::ColDuration], "5");
+    EXPECT_EQ(parsed.rows[0], StepRecord());
+}
 
-// The reader takes views into a text as it takes lines of their own.
-TEST(EffectFileViewsTest, ViewsReadAsLines) {
+TEST(EffectFileLinesTest, TheLineListHoldsTheLinesOfTheWriter) {
+    const StepList rows = rowsOf(kSunriseCells);
+    const LineList lines = model::BuildEffectLineList(kSunrise, rows);
+    EXPECT_EQ(lines, BuildEffectLines(kSunrise, rows));
+    EXPECT_EQ(lines.joined(), joinLines(kSunriseLines));
+    EXPECT_TRUE(model::BuildEffectLineList(kSunrise, StepList()).empty());
+}
+
+// A slice of the lines reads as the same rows of the whole parse, wherever it starts and ends.
+TEST(EffectFileRowsTest, SlicesReadAsTheWholeFile) {
     const std::string texts[] = {
         "#2,Sunrise,3,#\r\n$,200,255,SMOOTH,128,EDGE,0,SMOOTH,0,SMOOTH,0,SMOOTH,65,100,748$",
-        "$,1,2$\r\r\n\n#x#\n$,$\n$,,,,,,,,0,,0,,0,,0$ \n",
+        "$,1,2$\r\r\n\n#x#\n$,$\n$,,,,,,,,0,,0,,0,,0$ \n $,7$\n$,8,300,,9$",
         std::string("#1,a,1,#\n$,5,1\0,2$\n$,6$", 22),
         "",
         "#",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        const std::vector<std::string> lines = splitLines(text);
-        const std::vector<std::string_view> views = model::splitLineViews(text);
-        ASSERT_EQ(views.size(), lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_EQ(views[i], lines[i]);
+        const LineList lines = splitLineList(text);
+        const ParsedEffect whole = ParseEffectLines(lines);
+        for (std::size_t first = 1; first <= lines.size() + 1; ++first) {
+            for (std::size_t end = first; end <= lines.size() + 2; ++end) {
+                SCOPED_TRACE(testing::Message() << "lines " << first << ".." << end);
+                const StepList slice = model::ParseEffectRows(lines, first, end);
+                const std::size_t last = std::min(end, lines.size());
+                ASSERT_EQ(slice.size(), last > first ? last - first : 0);
+                for (std::size_t i = 0; i < slice.size(); ++i) {
+                    EXPECT_EQ(slice[i], whole.rows[first - 1 + i]);
+                }
+            }
         }
-        const ParsedEffect parsed = ParseEffectLines(lines);
-        const ParsedEffect viewed = model::ParseEffectLineViews(views);
-        EXPECT_EQ(viewed.rows, parsed.rows);
-        EXPECT_EQ(viewed.header, parsed.header);
-        EXPECT_EQ(viewed.invalidHeader, parsed.invalidHeader);
     }
+    // Line 0 is the header's and never read as a row.
+    EXPECT_TRUE(model::ParseEffectRows(splitLineList("$,1$\n$,2$"), 0, 2).empty());
 }
+
+}  // namespace

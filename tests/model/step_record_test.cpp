@@ -121,4 +121,38 @@ TEST(CellTextTest, KeepsTextsOfEveryLength) {
     }
 }
 
+// Rows that were never written hold no record, yet read, compare, copy and
+// move as empty rows.
+TEST(StepListTest, UnwrittenRowsReadAsEmptyAndHoldNoRecord) {
+    model::StepList rows(4);
+    const model::StepList& read = rows;
+    EXPECT_EQ(read[2], model::StepRecord());
+    EXPECT_EQ(rows.recordCount(), 0u);
+
+    rows[1].cells[model::ColRed] = "9";
+    EXPECT_EQ(rows.recordCount(), 1u);
+    EXPECT_EQ(read[1].cells[model::ColRed], "9");
+    EXPECT_EQ(read[0], model::StepRecord());
+
+    model::StepList written(4);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        written[i] = read[i];  // every row written, with the same cells
+    }
+    EXPECT_EQ(written.recordCount(), 4u);
+    EXPECT_EQ(written, rows);
+
+    model::StepList copy = rows;
+    EXPECT_EQ(copy, rows);
+    EXPECT_EQ(copy.recordCount(), 1u);
+    copy.swapRows(0, 1);                  // 9, -, -, -
+    copy.erase(3);                        // 9, -, -
+    copy.insert(1, model::StepRecord());  // 9, e, -, -
+    copy.resize(6);                       // 9, e, -, -, -, -
+    EXPECT_EQ(copy.size(), 6u);
+    EXPECT_EQ(static_cast<const model::StepList&>(copy)[0].cells[model::ColRed], "9");
+    for (std::size_t i : {1u, 2u, 3u, 4u, 5u}) {
+        EXPECT_EQ(static_cast<const model::StepList&>(copy)[i], model::StepRecord()) << i;
+    }
+}
+
 }  // namespace

@@ -48,7 +48,7 @@ TEST(TextRulesTest, TrimDropsControlAndBlankBytesAtBothEnds) {
 
 struct ReadCase {
     std::string input;
-    std::optional<int32_t> expected;
+    std::optional<std::int32_t> expected;
 };
 
 TEST(TextRulesTest, TryReadIntAcceptsAndRefuses) {

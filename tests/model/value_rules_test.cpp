@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "model/swatch.h"
@@ -8,7 +10,7 @@ namespace {
 
 TEST(Swatch, WhiteToneFollowsTheTemperature) {
     const struct {
-        int32_t kelvin;
+        std::int32_t kelvin;
         Argb expected;
     } cases[] = {
         {2700, argb(255, 255, 165, 0)},   {4600, argb(255, 255, 210, 0)},
@@ -25,7 +27,7 @@ TEST(Swatch, WhiteToneFollowsTheTemperature) {
 
 TEST(Swatch, ColourLevelsKeepTheirLowEightBits) {
     const struct {
-        int32_t red, green, blue;
+        std::int32_t red, green, blue;
         Argb expected;
     } cases[] = {
         {255, 255, 255, 0xFFFFFFFF}, {0, 0, 0, 0xFF000000},      {255, 0, 0, 0xFFFF0000},
@@ -40,7 +42,7 @@ TEST(Swatch, ColourLevelsKeepTheirLowEightBits) {
 TEST(Swatch, RoundsHalfToEven) {
     const struct {
         double value;
-        int64_t expected;
+        std::int64_t expected;
     } cases[] = {{0.5, 0},  {1.5, 2},  {2.5, 2},   {-0.5, 0}, {-1.5, -2},
                  {0.49, 0}, {2.51, 3}, {-0.7, -1}, {7.0, 7}};
     for (const auto& c : cases) {
@@ -54,8 +56,8 @@ TEST(ValueRules, SteppersTestThenStep) {
         const char* name;
         Stepped field;
         bool up;
-        int64_t v;
-        std::optional<int64_t> expected;
+        std::int64_t v;
+        std::optional<std::int64_t> expected;
     } cases[] = {
         {"U1 on 65000 has no upper bound", Stepped::Duration, true, 65000, 65010},
         {"U1 on 99990", Stepped::Duration, true, 99990, 100000},
@@ -84,7 +86,7 @@ TEST(ValueRules, SteppersTestThenStep) {
 TEST(ValueRules, KeyClampsOnlyWhatReadsAboveTheMost) {
     const struct {
         const char* text;
-        int32_t most;
+        std::int32_t most;
         std::optional<std::string> expected;
     } cases[] = {
         {"300", 255, "255"},
@@ -106,7 +108,7 @@ TEST(ValueRules, KeyClampsOnlyWhatReadsAboveTheMost) {
 TEST(ValueRules, ShareComplementReadsLeniently) {
     const struct {
         const char* share;
-        int64_t expected;
+        std::int64_t expected;
     } cases[] = {{"100", 0}, {"0", 100}, {"50", 50}, {"050", 50}, {"", 100}, {"150", -50}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.share);
