@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "model/effect_file.h"
@@ -51,25 +52,53 @@ std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
 template <typename Visit>
 void forEachRow(const EffectFile& file, Visit&& visit) {
     constexpr size_t kSlice = 8192;
+    const size_t lines = file.lines.size();
+    if (lines <= 1) {
+        return;
+    }
     const auto read = [&file](size_t first) {
         return model::ParseEffectRows(file.lines, first, first + kSlice);
     };
-    if (file.lines.size() <= 1) {
-        return;
-    }
-    std::future<model::StepList> next = std::async(std::launch::deferred, read, size_t{1});
-    for (size_t first = 1; first < file.lines.size(); first += kSlice) {
-        const model::StepList rows = next.get();
-        if (first + kSlice < file.lines.size()) {
-            next = std::async(std::launch::async, read, first + kSlice);
+    // The reading thread also frees the slice visited before, once it has handed over
+    // the next: its records were made there, and freeing them here would contend for
+    // the allocator's lock, while freeing them before the reading would delay it.
+    std::thread reader;
+    struct Joined {
+        std::thread& thread;
+        ~Joined() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } joined{reader};
+    model::StepList visited;
+    std::future<model::StepList> next;
+    model::StepList rows = read(1);
+    for (size_t first = 1; first < lines; first += kSlice) {
+        if (first + kSlice < lines) {
+            if (reader.joinable()) {
+                reader.join();
+            }
+            std::promise<model::StepList> promise;
+            next = promise.get_future();
+            reader = std::thread([&read, start = first + kSlice, promise = std::move(promise),
+                                  old = std::move(visited)]() mutable {
+                try {
+                    promise.set_value(read(start));
+                } catch (...) {
+                    promise.set_exception(std::current_exception());
+                }
+                old = model::StepList();
+            });
         }
         for (size_t k = 0; k < rows.size(); ++k) {
             if (!visit(first - 1 + k, rows[k])) {
-                if (next.valid()) {
-                    next.wait();
-                }
                 return;
             }
+        }
+        if (first + kSlice < lines) {
+            visited = std::move(rows);
+            rows = next.get();
         }
     }
 }
