@@ -101,9 +101,9 @@ struct ParsedEffect {
 };
 
 ParsedEffect ParseEffectLines(const LineList& lines);
-// The rows of lines first..end-1 (first at least 1) as ParseEffectLines gives
-// them: a step line reads alike wherever it stands, so a long effect can be
-// read a slice at a time.
+// The rows of lines first..end-1 (first at least 1; an end past the last line
+// stops there) as ParseEffectLines gives them: a step line reads alike wherever
+// it stands, so a long effect can be read a slice at a time.
 StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end);
 
 // The lines of a text: split at CR LF, a lone CR and a lone LF; a line end at

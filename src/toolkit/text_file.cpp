@@ -44,6 +44,37 @@ constexpr bool kSystemIsUtf8 =
     true;
 #endif
 
+}  // namespace
+
+std::string_view decodedView(const QByteArray& bytes, std::string& decoded) {
+    QStringConverter::Encoding encoding = QStringConverter::System;
+    qsizetype skip = 0;
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+        encoding = QStringConverter::Utf8;
+        skip = 3;
+    } else if (startsWith(bytes, {0xFF, 0xFE})) {
+        encoding = QStringConverter::Utf16LE;
+        skip = 2;
+    } else if (startsWith(bytes, {0xFE, 0xFF})) {
+        encoding = QStringConverter::Utf16BE;
+        skip = 2;
+    }
+    const QByteArrayView text = QByteArrayView(bytes).sliced(skip);
+    const bool utf8 = encoding == QStringConverter::Utf8 ||
+                      (encoding == QStringConverter::System && kSystemIsUtf8);
+    if (utf8 && text.isValidUtf8()) {
+        return std::string_view(text.data(), static_cast<size_t>(text.size()));
+    }
+    // The mark is removed above; the decoder would drop a second one as well,
+    // which is text.
+    QStringDecoder decoder(
+        encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    decoded = QString(decoder(text)).toStdString();
+    return decoded;
+}
+
+namespace {
+
 void writeBytes(const QString& path, const char* data, qint64 size) {
     QSaveFile file(path);
     // In a folder that takes no new file the temporary file cannot be made;
@@ -73,33 +104,6 @@ void writeText(const QString& path, std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view decodedView(const QByteArray& bytes, std::string& decoded) {
-    QStringConverter::Encoding encoding = QStringConverter::System;
-    qsizetype skip = 0;
-    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
-        encoding = QStringConverter::Utf8;
-        skip = 3;
-    } else if (startsWith(bytes, {0xFF, 0xFE})) {
-        encoding = QStringConverter::Utf16LE;
-        skip = 2;
-    } else if (startsWith(bytes, {0xFE, 0xFF})) {
-        encoding = QStringConverter::Utf16BE;
-        skip = 2;
-    }
-    const QByteArrayView text = QByteArrayView(bytes).sliced(skip);
-    const bool utf8 = encoding == QStringConverter::Utf8 ||
-                      (encoding == QStringConverter::System && kSystemIsUtf8);
-    if (utf8 && text.isValidUtf8()) {
-        return std::string_view(text.data(), static_cast<size_t>(text.size()));
-    }
-    // The mark is removed above; the decoder would drop a second one as well,
-    // which is text.
-    QStringDecoder decoder(
-        encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    decoded = QString(decoder(text)).toStdString();
-    return decoded;
-}
 
 std::string decodeText(const QByteArray& bytes) {
     std::string decoded;
