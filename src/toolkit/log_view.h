@@ -3,45 +3,46 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractListModel>
-#include <QListView>
+#include <QAbstractScrollArea>
+#include <QTimer>
 
 namespace toolkit {
 
-// The lines of a log, kept in memory; a whole effect file can be 100 000 lines.
-class LogModel : public QAbstractListModel {
+// A read-only view of log lines kept in memory that never takes the focus; a
+// whole effect file can be 100 000 lines.
+//
+// Appending costs the same at any length of the log, as playback adds a line
+// at every step: the lines are painted straight from the list, one font line
+// each, and a shown view catches up with new lines at most every
+// kRefreshMs, instead of laying out all its rows again at each line.
+class LogView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    explicit LogModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    static constexpr int kRefreshMs = 40;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-    const std::vector<std::string>& lines() const { return m_lines; }
-    void appendLine(std::string line);
-    void setLines(std::vector<std::string> lines);
-
-private:
-    std::vector<std::string> m_lines;
-};
-
-// A read-only view of log lines that never takes the focus.
-class LogView : public QListView {
-    Q_OBJECT
-
-public:
     explicit LogView(QWidget* parent = nullptr);
 
-    void clear() { m_model->setLines({}); }
-    void appendLine(const QString& line) { m_model->appendLine(line.toStdString()); }
-    void setLines(std::vector<std::string> lines) { m_model->setLines(std::move(lines)); }
-    const std::vector<std::string>& lines() const { return m_model->lines(); }
+    void clear() { setLines({}); }
+    void appendLine(const QString& line);
+    void setLines(std::vector<std::string> lines);
+    const std::vector<std::string>& lines() const { return m_lines; }
     // The lines joined by line feeds.
     QString toPlainText() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
-    LogModel* m_model;
+    void refresh();
+    int lineHeight() const;
+
+    std::vector<std::string> m_lines;
+    size_t m_longest = 0;  // in bytes, for the horizontal scroll range
+    QTimer m_refresh;
 };
 
 }  // namespace toolkit

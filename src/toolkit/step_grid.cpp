@@ -252,11 +252,30 @@ void StepGrid::selectCell(int column, int row) {
     if (column == m_column && row == m_row) {
         return;
     }
+    const int previous = m_row;
     m_column = column;
     m_row = row;
-    viewport()->update();
+    // Only the two rows whose mark moved are repainted, not the whole view.
+    updateRowMark(previous);
+    updateRowMark(row);
     if (m_selectionReaction) {
         m_selectionReaction();
+    }
+}
+
+// Cells are painted top to bottom, so a row's fill reaching beyond it is seen
+// in the row above and covered by the row below: what shows a row's mark is
+// its band shifted up by the painter's reach.
+void StepGrid::updateRowMark(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    const int top = rowViewportPosition(row) - m_painterReach;
+    // Below the last row nothing covers its reach.
+    const int below = row == rowCount() - 1 ? 2 * m_painterReach : 0;
+    const QRect band(0, top, viewport()->width(), rowHeight(row) + below);
+    if (band.intersects(viewport()->rect())) {
+        viewport()->update(band);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -120,6 +121,9 @@ public:
     void setCellPainter(std::function<void(const GridCellPaint&)> painter) {
         m_cellPainter = std::move(painter);
     }
+    // How far the painter may draw beyond a cell's rectangle, in pixels; a
+    // selection change repaints that much around the rows whose mark moved.
+    void setPainterReach(int pixels) { m_painterReach = std::max(pixels, 0); }
     // The standard drawing of a cell's content (its text, centred) in its rectangle.
     void drawCellContent(const GridCellPaint& cell) const;
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
@@ -137,6 +141,7 @@ protected:
 
 private:
     void selectFromUser(int column, int row);
+    void updateRowMark(int row);
     int visibleRowCount() const;
 
     StepGridModel* m_model;
@@ -145,6 +150,7 @@ private:
     int m_row = -1;
     std::function<void()> m_selectionReaction;
     std::function<void(const GridCellPaint&)> m_cellPainter;
+    int m_painterReach = 0;
 };
 
 }  // namespace toolkit
