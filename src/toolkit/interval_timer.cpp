@@ -52,18 +52,17 @@ private:
 
 #ifdef Q_OS_LINUX
 // A timerfd on the monotonic clock (the clock of std::chrono::steady_clock),
-// set to absolute due times; the event loop's poll wakes when it expires.
+// set to absolute times; the event loop's poll wakes when it expires. Waking a
+// sleeping thread takes some tens of microseconds, more on a busy machine, so
+// the fd expires kLeadNs ahead and the rest is waited on the clock: a spin of
+// at most that long per tick buys step changes within a few microseconds.
 class TimerFdSource : public TickSource {
 public:
+    static constexpr std::int64_t kLeadNs = 150'000;
+
     explicit TimerFdSource(int fd) : m_fd(fd), m_notifier(fd, QSocketNotifier::Read) {
-        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this] {
-            // Reading clears the expiry, so that a nested event loop inside the
-            // tick does not see it again.
-            std::uint64_t expirations = 0;
-            if (::read(m_fd, &expirations, sizeof expirations) > 0) {
-                wake();
-            }
-        });
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier,
+                         [this] { onExpiry(); });
     }
     ~TimerFdSource() override {
         m_notifier.setEnabled(false);
@@ -75,26 +74,43 @@ public:
         return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
     }
     void wakeAt(std::int64_t dueNs) override {
-        // A time of zero would disarm: a due time in the past expires at once.
-        dueNs = std::max<std::int64_t>(dueNs, 1);
+        m_due = dueNs;
+        // A time of zero would disarm: a time in the past expires at once.
+        const std::int64_t at = std::max<std::int64_t>(dueNs - kLeadNs, 1);
         itimerspec spec{};
-        spec.it_value.tv_sec = time_t(dueNs / 1'000'000'000);
-        spec.it_value.tv_nsec = long(dueNs % 1'000'000'000);
+        spec.it_value.tv_sec = time_t(at / 1'000'000'000);
+        spec.it_value.tv_nsec = long(at % 1'000'000'000);
         ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
     }
     void cancel() override {
         const itimerspec off{};
         ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &off, nullptr);
-        // An expiry not yet read would still wake; the timer ignores a wake
-        // before its due time anyway, but there is no need for one.
-        std::uint64_t expirations = 0;
-        while (::read(m_fd, &expirations, sizeof expirations) > 0) {
-        }
+        drain();
     }
 
 private:
+    // Reading clears the expiry, so that a nested event loop inside the tick
+    // does not see it again.
+    bool drain() {
+        std::uint64_t expirations = 0;
+        bool expired = false;
+        while (::read(m_fd, &expirations, sizeof expirations) > 0) {
+            expired = true;
+        }
+        return expired;
+    }
+    void onExpiry() {
+        if (!drain()) {
+            return;
+        }
+        while (now() < m_due && m_due - now() <= kLeadNs) {
+        }
+        wake();
+    }
+
     int m_fd;
     QSocketNotifier m_notifier;
+    std::int64_t m_due = 0;
 };
 #endif
 
@@ -176,6 +192,7 @@ void IntervalTimer::onWake() {
     }
     m_tickDue = m_due;
     m_tickAt = now;
+    const std::uint64_t tick = ++m_ticks;
     armFrom(periodStartAfterTick(m_interval));
     if (!m_handler || m_depth >= kMaxNestedTicks) {
         return;
@@ -183,6 +200,16 @@ void IntervalTimer::onWake() {
     ++m_depth;
     runGuarded(m_handler);
     --m_depth;
+    // A handler that stalled past the next due time, with no tick nested in
+    // it, is a stall too: what it showed gets its full period from now on,
+    // instead of being replaced at once.
+    if (tick == m_ticks && m_enabled && m_interval > 0) {
+        const std::int64_t end = m_source->now();
+        if (end >= m_due) {
+            m_tickDue = m_tickAt = end;
+            armFrom(end);
+        }
+    }
 }
 
 }  // namespace toolkit

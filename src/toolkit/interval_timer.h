@@ -57,7 +57,7 @@ TickSourceFactory& qtTickSources();
 // - a tick late by less than the period that follows it keeps the schedule;
 //   one late by that period or more (a stall) starts that period afresh from
 //   itself, so the step it shows runs its full length and no burst of ticks
-//   follows;
+//   follows; so does a handler that itself runs past the next due time;
 // - the next period is armed before the tick's handler runs, so ticks keep
 //   coming while the handler sits in a modal box (its own error box too): the
 //   box's event loop runs them nested. Such nesting stops at kMaxNestedTicks
@@ -91,6 +91,7 @@ private:
     std::int64_t m_due = 0;      // when the armed period ends
     std::int64_t m_tickDue = 0;  // when the latest tick was due
     std::int64_t m_tickAt = 0;   // and when it came
+    std::uint64_t m_ticks = 0;   // ticks so far, to tell nested ones
 };
 
 }  // namespace toolkit
