@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -309,8 +310,31 @@ int StepGrid::visibleRowCount() const {
     return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
 }
 
+void StepGrid::paintEvent(QPaintEvent* event) {
+    m_paintRegion = event->region();
+    QTableView::paintEvent(event);
+    m_paintRegion = QRegion();
+}
+
+// Whether the row below, painted later in this same paint, covers all that
+// the repainted region shows of this row: its reach fills the bottom of this row.
+bool StepGrid::coveredByRowBelow(int row) const {
+    if (m_painterReach == 0 || row + 1 >= rowCount()) {
+        return false;
+    }
+    const int width = viewport()->width();
+    const int top = rowViewportPosition(row);
+    const int below = rowViewportPosition(row + 1);
+    const QRect ownPart(0, top - m_painterReach, width, below - top);
+    const QRect rowBelow(0, below, width, rowHeight(row + 1));
+    return !m_paintRegion.intersects(ownPart) && m_paintRegion.intersects(rowBelow);
+}
+
 void StepGrid::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
+    if (coveredByRowBelow(index.row())) {
+        return;
+    }
     GridCellPaint cell;
     cell.painter = painter;
     cell.column = index.column();
