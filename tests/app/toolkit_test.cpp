@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "test_support.h"
 #include "toolkit/guard.h"
 #include "toolkit/interval_timer.h"
+#include "toolkit/log_view.h"
 #include "toolkit/prompts.h"
 #include "toolkit/radio_pair.h"
 #include "toolkit/value_field.h"
@@ -556,6 +558,33 @@ TEST_P(ToolkitQtTimerKindsTest, AfterAStallTheNextPeriodIsAFullOne) {
         const qint64 gapMs = (starts[late + 1] - ends[late]) / 1'000'000;
         EXPECT_GE(gapMs, kPeriod - 10);
     }
+}
+
+// ---- LogView ----
+
+// Lines appended to a shown log reach its scroll range within one refresh,
+// not at every line.
+TEST(ToolkitLogViewTest, AShownLogCatchesUpWithAppendedLines) {
+    toolkit::LogView log;
+    log.resize(120, 100);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000; ++i) {
+        lines.push_back(std::to_string(i) + "->" + std::to_string(i));
+    }
+    log.setLines(lines);
+    log.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    QScrollBar* bar = log.verticalScrollBar();
+    const int maximum = bar->maximum();
+    EXPECT_EQ(maximum + bar->pageStep(), 1000);
+    log.appendLine(QStringLiteral("1000->1000"));
+    log.appendLine(QStringLiteral("1001->1001"));
+    EXPECT_EQ(log.lines().size(), 1002u);
+    EXPECT_EQ(log.lines().back(), "1001->1001");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == maximum + 2; }, 2000));
+    log.clear();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(log.toPlainText(), "");
 }
 
 // ---- qtNameFilters ----
