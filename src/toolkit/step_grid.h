@@ -142,8 +142,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyboardSearch(const QString& search) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void skipTextShaping();
     bool coveredByRowBelow(int row) const;
     void selectFromUser(int column, int row);
     void updateRowMark(int row);
