@@ -1,11 +1,21 @@
-// Playback timing on the real timers: 200 steps alternating 20 ms and 30 ms,
-// so the interval changes at every tick. Reports how far the whole run is
-// from the 5000 ms the steps add up to, and how late the ticks come.
+// Playback on the real timers, painting included (offscreen).
+// - 200 steps alternating 20 ms and 30 ms, so the interval changes at every
+//   tick: how far the run is from the 5000 ms the steps add up to, how far
+//   each step change is from its due time, and the CPU time a tick costs,
+//   its repaints included.
+// - 500 steps of 2 ms and of 5 ms: whether short steps keep their schedule.
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QElapsedTimer>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <ctime>
+#endif
 
 #include "RGB_F.h"
 #include "bench_support.h"
@@ -13,64 +23,155 @@
 
 namespace {
 
-constexpr int kSteps = 200;
+// CPU time of the whole process, so that painting counts wherever it runs.
+double processCpuMs() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ms = [](const FILETIME& t) {
+        return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+#else
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+#endif
+}
 
-void BM_PlayStrobe(benchmark::State& state) {
+// Steps of the given durations, each of another colour, so that every tick
+// changes the swatches and most fields.
+model::StepList timedSteps(const std::vector<int>& durations) {
+    model::StepList steps(static_cast<int>(durations.size()));
+    for (int i = 0; i < int(durations.size()); ++i) {
+        steps[i].cells = {std::to_string(durations[i]),
+                          std::to_string(i % 256),
+                          "SMOOTH",
+                          std::to_string((i * 7) % 256),
+                          "EDGE",
+                          std::to_string((i * 13) % 256),
+                          "SMOOTH",
+                          std::to_string(2700 + (i % 39) * 100),
+                          "EDGE",
+                          std::to_string(i % 101),
+                          ""};
+    }
+    return steps;
+}
+
+struct RunFigures {
+    double runErrorPercent = 0;
+    double medianErrorMs = 0;  // the tick that changes the step, against its due time
+    double worstErrorMs = 0;
+    double medianShownMs = 0;  // the new step in the fields and swatches
+    double cpuPerTickMs = 0;
+    int ticks = 0;
+};
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Plays the steps once through and measures each step change against the
+// schedule the durations make.
+RunFigures playOnce(TRGB& window, const std::vector<int>& durations) {
+    std::vector<long long> dueNs(durations.size() + 1, 0);
+    for (size_t i = 0; i < durations.size(); ++i) {
+        dueNs[i + 1] = dueNs[i] + durations[i] * 1'000'000LL;
+    }
+    QElapsedTimer clock;
+    long long startNs = 0;
+    std::vector<double> errors;
+    std::vector<double> shown;
+    errors.reserve(durations.size());
+    shown.reserve(durations.size());
+    window.PlayTimer.setTickHandler([&] {
+        const long long due = startNs + dueNs[window.StringGrid1->selectedRow() + 1];
+        errors.push_back(std::abs(double(clock.nsecsElapsed() - due)) / 1e6);
+        window.PlayTimerTimer();
+        shown.push_back(double(clock.nsecsElapsed() - due) / 1e6);
+    });
+    window.StopImgClick();
+    QApplication::processEvents();
+    const double cpuStart = processCpuMs();
+    clock.start();
+    window.PlayImg1Click();
+    // The schedule starts when Play has shown the first row and enabled the
+    // timer; the whole run counts from the click.
+    startNs = clock.nsecsElapsed();
+    while (window.PlayTimer.isEnabled()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const double runMs = double(clock.nsecsElapsed()) / 1e6;
+    // The last step's repaint belongs to the run as well.
+    QApplication::processEvents();
+    const double cpuMs = processCpuMs() - cpuStart;
+
+    RunFigures figures;
+    const double totalMs = double(dueNs.back()) / 1e6;
+    figures.runErrorPercent = (runMs - totalMs) / totalMs * 100.0;
+    figures.ticks = int(errors.size());
+    figures.medianErrorMs = medianOf(errors);
+    figures.worstErrorMs = errors.empty() ? 0 : *std::max_element(errors.begin(), errors.end());
+    figures.medianShownMs = medianOf(shown);
+    figures.cpuPerTickMs = figures.ticks > 0 ? cpuMs / figures.ticks : 0;
+    return figures;
+}
+
+void runPlayback(benchmark::State& state, const std::vector<int>& durations) {
     toolkit::QtPrompts prompts;
     TRGB window(prompts, toolkit::qtTickSources());
     showNow(window);
-    model::StepList steps(kSteps);
+    window.StringGrid1->replaceRows(timedSteps(durations));
     long long totalMs = 0;
-    for (int i = 0; i < kSteps; ++i) {
-        const int duration = i % 2 == 0 ? 20 : 30;
-        totalMs += duration;
-        steps[i].cells = {std::to_string(duration),
-                          std::to_string(i % 256),
-                          "SMOOTH",
-                          "0",
-                          "SMOOTH",
-                          "0",
-                          "SMOOTH",
-                          "2700",
-                          "SMOOTH",
-                          "0",
-                          ""};
+    for (int d : durations) {
+        totalMs += d;
     }
-    window.StringGrid1->replaceRows(steps);
-
-    QElapsedTimer clock;
-    std::vector<double> lateness;
-    double runError = 0;
-    window.PlayTimer.setTickHandler([&] {
-        // When this tick is due: the durations of the rows played so far.
-        const int played = window.StringGrid1->selectedRow() + 1;
-        long long dueMs = 0;
-        for (int i = 0; i < played; ++i) {
-            dueMs += i % 2 == 0 ? 20 : 30;
-        }
-        lateness.push_back(clock.nsecsElapsed() / 1e6 - double(dueMs));
-        window.PlayTimerTimer();
-    });
+    std::vector<RunFigures> runs;
     for (auto _ : state) {
-        lateness.clear();
-        window.StopImgClick();
-        clock.start();
-        window.PlayImg1Click();
-        while (window.PlayTimer.isEnabled()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        const double runMs = clock.nsecsElapsed() / 1e6;
-        runError = (runMs - double(totalMs)) / double(totalMs) * 100.0;
-        state.SetIterationTime(runMs / 1000.0);
+        runs.push_back(playOnce(window, durations));
+        state.SetIterationTime(double(totalMs) / 1e3 * (1.0 + runs.back().runErrorPercent / 100));
     }
-    std::vector<double> sorted = lateness;
-    std::sort(sorted.begin(), sorted.end());
-    state.counters["run_error_percent"] = runError;
-    state.counters["median_late_ms"] = sorted[sorted.size() / 2];
-    state.counters["worst_late_ms"] = sorted.back();
-    state.counters["ticks"] = double(lateness.size());
+    // Medians over the runs, so that one slow phase of a shared machine does
+    // not decide a figure.
+    const auto median = [&](double RunFigures::*field) {
+        std::vector<double> values;
+        for (const RunFigures& run : runs) {
+            values.push_back(run.*field);
+        }
+        return medianOf(values);
+    };
+    state.counters["run_error_percent"] = median(&RunFigures::runErrorPercent);
+    state.counters["median_error_ms"] = median(&RunFigures::medianErrorMs);
+    state.counters["worst_error_ms"] = median(&RunFigures::worstErrorMs);
+    state.counters["median_shown_ms"] = median(&RunFigures::medianShownMs);
+    state.counters["cpu_per_tick_ms"] = median(&RunFigures::cpuPerTickMs);
+    state.counters["ticks"] = double(runs.back().ticks);
+}
+
+void BM_PlayStrobe(benchmark::State& state) {
+    std::vector<int> durations(200);
+    for (size_t i = 0; i < durations.size(); ++i) {
+        durations[i] = i % 2 == 0 ? 20 : 30;
+    }
+    runPlayback(state, durations);
 }
 BENCHMARK(BM_PlayStrobe)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// 500 steps of the given length in milliseconds.
+void BM_PlayShortSteps(benchmark::State& state) {
+    runPlayback(state, std::vector<int>(500, int(state.range(0))));
+}
+BENCHMARK(BM_PlayShortSteps)
+    ->Arg(2)
+    ->Arg(5)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

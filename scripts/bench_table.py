@@ -75,14 +75,27 @@ def main(folder):
         ("Playback of 200 steps of 20/30 ms, off the 5000 ms sum",
          figure("BM_PlayStrobe/iterations:3/manual_time", counter("run_error_percent")), "%",
          "< 1 %", 1),
-        ("Playback tick lateness, median",
-         figure("BM_PlayStrobe/iterations:3/manual_time", counter("median_late_ms")), "ms",
+        ("Playback step change, median error from its due time",
+         figure("BM_PlayStrobe/iterations:3/manual_time", counter("median_error_ms")), "ms",
+         "< 0.1 ms", 0.1),
+        ("Playback step change, worst error from its due time",
+         figure("BM_PlayStrobe/iterations:3/manual_time", counter("worst_error_ms")), "ms",
+         "< 0.5 ms", 0.5),
+        ("Playback step in the fields and swatches, median after its due time",
+         figure("BM_PlayStrobe/iterations:3/manual_time", counter("median_shown_ms")), "ms",
+         "(reference)", None),
+        ("Playback CPU per tick, painting included",
+         figure("BM_PlayStrobe/iterations:3/manual_time", counter("cpu_per_tick_ms")), "ms",
          "< 1 ms", 1),
         ("`brev check` on a 1 000 000-step file (66 MB), the whole run",
          figure("BM_BrevCheck1M/iterations:5/real_time"), "ms", "< 1 s", 1000),
         ("`brev json` on that file, the whole run",
          figure("BM_BrevJson1M/iterations:5/real_time"), "ms", "< 1 s", 1000),
     ]
+    for step in (2, 5):
+        rows.append((f"Playback of 500 steps of {step} ms, off the {500 * step} ms sum",
+                     figure(f"BM_PlayShortSteps/{step}/iterations:3/manual_time",
+                            counter("run_error_percent")), "%", "< 1 %", 1))
     print("| Measure | Figure | Goal | Met |")
     print("|---|---|---|---|")
     for name, value, unit, goal, limit in rows:

@@ -475,6 +475,8 @@ void TRGB::bindEvents() {
     StringGrid1->setSelectionReaction([this] { StringGrid1SelChanged(); });
     StringGrid1->setCellPainter(
         [this](const toolkit::GridCellPaint& cell) { StringGrid1DrawColumnCell(cell); });
+    // The selected row's fill reaches 3 units beyond each cell.
+    StringGrid1->setPainterReach(3);
     bindValueFields();
     bindTableCommands();
     bindDocumentCommands();

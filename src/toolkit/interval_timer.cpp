@@ -1,9 +1,18 @@
 #include "toolkit/interval_timer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 
-#include <QElapsedTimer>
 #include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#endif
 
 #include "toolkit/guard.h"
 
@@ -11,67 +20,112 @@ namespace toolkit {
 
 namespace {
 
-// A periodic timer kept on a schedule of due times: each period is measured
-// from when the previous one was due, not from when its tick got handled.
-class QtTickSource : public TickSource {
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+std::int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A single-shot QTimer: whole milliseconds, rounded up so that a precise timer
+// never wakes early. A coarse one may still wake up to 5 % early; the timer
+// then waits for the rest.
+class QtTimerSource : public TickSource {
 public:
-    explicit QtTickSource(Qt::TimerType type) {
+    explicit QtTimerSource(Qt::TimerType type) {
         m_timer.setTimerType(type);
         m_timer.setSingleShot(true);
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { onTimeout(); });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { wake(); });
     }
-    void start(int intervalMs) override { schedule(intervalMs, m_clock.nsecsElapsed()); }
-    void continueWith(int intervalMs) override { schedule(intervalMs, m_lastDue); }
-    void stop() override {
-        ++m_generation;
-        m_timer.stop();
+    std::int64_t now() const override { return steadyNs(); }
+    void wakeAt(std::int64_t dueNs) override {
+        const std::int64_t remainingNs = std::max<std::int64_t>(0, dueNs - now());
+        const std::int64_t ms = (remainingNs + kNsPerMs - 1) / kNsPerMs;
+        m_timer.start(int(std::min<std::int64_t>(ms, INT_MAX)));
+    }
+    void cancel() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
+#ifdef Q_OS_LINUX
+// A timerfd on the monotonic clock (the clock of std::chrono::steady_clock),
+// set to absolute times; the event loop's poll wakes when it expires. Waking a
+// sleeping thread takes some tens of microseconds, more on a busy machine, so
+// the fd expires kLeadNs ahead and the rest is waited on the clock: a spin of
+// at most that long per tick buys step changes within a few microseconds.
+class TimerFdSource : public TickSource {
+public:
+    static constexpr std::int64_t kLeadNs = 150'000;
+
+    explicit TimerFdSource(int fd) : m_fd(fd), m_notifier(fd, QSocketNotifier::Read) {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier,
+                         [this] { onExpiry(); });
+    }
+    ~TimerFdSource() override {
+        m_notifier.setEnabled(false);
+        ::close(m_fd);
+    }
+    std::int64_t now() const override {
+        timespec ts{};
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+    void wakeAt(std::int64_t dueNs) override {
+        m_due = dueNs;
+        // A time of zero would disarm: a time in the past expires at once.
+        const std::int64_t at = std::max<std::int64_t>(dueNs - kLeadNs, 1);
+        itimerspec spec{};
+        spec.it_value.tv_sec = time_t(at / 1'000'000'000);
+        spec.it_value.tv_nsec = long(at % 1'000'000'000);
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    }
+    void cancel() override {
+        const itimerspec off{};
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &off, nullptr);
+        drain();
     }
 
 private:
-    // After a stall longer than this the schedule starts afresh instead of
-    // catching up with a burst of ticks.
-    static constexpr qint64 kMaxCatchUpNs = 50'000'000;
-
-    void schedule(int intervalMs, qint64 from) {
-        ++m_generation;
-        m_intervalNs = qint64(intervalMs) * 1'000'000;
-        m_due = from + m_intervalNs;
-        arm();
-    }
-    void arm() {
-        const qint64 now = m_clock.nsecsElapsed();
-        if (now - m_due > kMaxCatchUpNs) {
-            m_due = now;
+    // Reading clears the expiry, so that a nested event loop inside the tick
+    // does not see it again.
+    bool drain() {
+        std::uint64_t expirations = 0;
+        bool expired = false;
+        while (::read(m_fd, &expirations, sizeof expirations) > 0) {
+            expired = true;
         }
-        const qint64 remainingNs = std::max<qint64>(0, m_due - now);
-        // Qt wakes at whole milliseconds and rather late than early: aim at the
-        // millisecond the tick is due in, not the next one.
-        m_timer.start(int(remainingNs / 1'000'000));
+        return expired;
     }
-    void onTimeout() {
-        const quint64 generation = ++m_generation;
-        m_lastDue = m_due;
-        m_due += m_intervalNs;
-        tick();
-        // Unless the tick restarted or stopped the timer, the next period follows.
-        if (generation == m_generation) {
-            arm();
+    void onExpiry() {
+        if (!drain()) {
+            return;
         }
+        while (now() < m_due && m_due - now() <= kLeadNs) {
+        }
+        wake();
     }
 
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_intervalNs = 0;
-    qint64 m_due = 0;
-    qint64 m_lastDue = 0;
-    quint64 m_generation = 0;
+    int m_fd;
+    QSocketNotifier m_notifier;
+    std::int64_t m_due = 0;
 };
+#endif
 
 class QtTickSourceFactory : public TickSourceFactory {
 public:
     std::unique_ptr<TickSource> create(Qt::TimerType type) override {
-        return std::make_unique<QtTickSource>(type);
+#ifdef Q_OS_LINUX
+        if (type == Qt::PreciseTimer) {
+            const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+            if (fd >= 0) {
+                return std::make_unique<TimerFdSource>(fd);
+            }
+        }
+#endif
+        return std::make_unique<QtTimerSource>(type);
     }
 };
 
@@ -84,13 +138,7 @@ TickSourceFactory& qtTickSources() {
 
 IntervalTimer::IntervalTimer(TickSourceFactory& sources, int intervalMs, Qt::TimerType type)
     : m_source(sources.create(type)), m_interval(std::max(intervalMs, 0)) {
-    m_source->setTickCallback([this] {
-        if (m_handler) {
-            m_inTick = true;
-            runGuarded(m_handler);
-            m_inTick = false;
-        }
-    });
+    m_source->setWakeCallback([this] { onWake(); });
 }
 
 void IntervalTimer::setInterval(int intervalMs) {
@@ -102,10 +150,12 @@ void IntervalTimer::setInterval(int intervalMs) {
     if (!m_enabled) {
         return;
     }
-    if (m_inTick && intervalMs > 0) {
-        m_source->continueWith(intervalMs);
+    if (intervalMs == 0) {
+        m_source->cancel();
+    } else if (m_depth > 0) {
+        armFrom(periodStartAfterTick(intervalMs));
     } else {
-        restart();
+        armFrom(m_source->now());
     }
 }
 
@@ -114,18 +164,51 @@ void IntervalTimer::setEnabled(bool enabled) {
         return;
     }
     m_enabled = enabled;
-    if (enabled) {
-        restart();
+    if (enabled && m_interval > 0) {
+        armFrom(m_source->now());
     } else {
-        m_source->stop();
+        m_source->cancel();
     }
 }
 
-void IntervalTimer::restart() {
-    if (m_interval > 0) {
-        m_source->start(m_interval);
-    } else {
-        m_source->stop();
+void IntervalTimer::armFrom(std::int64_t startNs) {
+    m_due = startNs + m_interval * kNsPerMs;
+    m_source->wakeAt(m_due);
+}
+
+std::int64_t IntervalTimer::periodStartAfterTick(int intervalMs) const {
+    const bool stalled = m_tickAt - m_tickDue >= intervalMs * kNsPerMs;
+    return stalled ? m_tickAt : m_tickDue;
+}
+
+void IntervalTimer::onWake() {
+    if (!m_enabled || m_interval <= 0) {
+        return;
+    }
+    const std::int64_t now = m_source->now();
+    if (now < m_due) {
+        m_source->wakeAt(m_due);
+        return;
+    }
+    m_tickDue = m_due;
+    m_tickAt = now;
+    const std::uint64_t tick = ++m_ticks;
+    armFrom(periodStartAfterTick(m_interval));
+    if (!m_handler || m_depth >= kMaxNestedTicks) {
+        return;
+    }
+    ++m_depth;
+    runGuarded(m_handler);
+    --m_depth;
+    // A handler that stalled past the next due time, with no tick nested in
+    // it, is a stall too: what it showed gets its full period from now on,
+    // instead of being replaced at once.
+    if (tick == m_ticks && m_enabled && m_interval > 0) {
+        const std::int64_t end = m_source->now();
+        if (end >= m_due) {
+            m_tickDue = m_tickAt = end;
+            armFrom(end);
+        }
     }
 }
 

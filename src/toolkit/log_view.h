@@ -1,50 +1,53 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include <cstddef>
+#include <string_view>
 
-#include <QAbstractListModel>
-#include <QListView>
+#include <QAbstractScrollArea>
+#include <QTimer>
 
 #include "model/effect_file.h"
 
 namespace toolkit {
 
-// The lines of a log, kept in memory in one buffer; a whole effect file can be
-// a million lines.
-class LogModel : public QAbstractListModel {
+// A read-only view of log lines kept in memory, in one buffer, that never
+// takes the focus; a whole effect file can be a million lines.
+//
+// Appending costs the same at any length of the log, as playback adds a line
+// at every step: the lines are painted straight from the list, one font line
+// each, and a shown view catches up with new lines at most every
+// kRefreshMs, instead of laying out all its rows again at each line.
+class LogView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    explicit LogModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    static constexpr int kRefreshMs = 40;
+    // A line is drawn up to this many bytes: its end cannot be scrolled to
+    // beyond them, and a cell of megabytes must not stall every repaint.
+    static constexpr std::size_t kDrawnBytes = 10000;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-    const model::LineList& lines() const { return m_lines; }
-    void appendLine(std::string_view line);
-    void setLines(model::LineList lines);
-
-private:
-    model::LineList m_lines;
-};
-
-// A read-only view of log lines that never takes the focus.
-class LogView : public QListView {
-    Q_OBJECT
-
-public:
     explicit LogView(QWidget* parent = nullptr);
 
-    void clear() { m_model->setLines(model::LineList()); }
-    void appendLine(const QString& line) { m_model->appendLine(line.toStdString()); }
-    void setLines(model::LineList lines) { m_model->setLines(std::move(lines)); }
-    const model::LineList& lines() const { return m_model->lines(); }
+    void clear() { setLines(model::LineList()); }
+    void appendLine(const QString& line);
+    void setLines(model::LineList lines);
+    const model::LineList& lines() const { return m_lines; }
     // The lines joined by line feeds.
     QString toPlainText() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
-    LogModel* m_model;
+    void refresh();
+    int lineHeight() const;
+
+    model::LineList m_lines;
+    std::size_t m_longest = 0;  // in bytes, for the horizontal scroll range
+    QTimer m_refresh;
 };
 
 }  // namespace toolkit

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QRegion>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -120,6 +122,11 @@ public:
     void setCellPainter(std::function<void(const GridCellPaint&)> painter) {
         m_cellPainter = std::move(painter);
     }
+    // How far the painter fills beyond a cell's rectangle, in pixels, opaque
+    // (as the selected row's mark does): a selection change repaints that much
+    // around the rows whose mark moved, and a row that the row below covers
+    // within the repainted region is not painted.
+    void setPainterReach(int pixels) { m_painterReach = std::max(pixels, 0); }
     // The standard drawing of a cell's content (its text, centred) in its rectangle.
     void drawCellContent(const GridCellPaint& cell) const;
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
@@ -134,9 +141,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void skipTextShaping();
+    bool coveredByRowBelow(int row) const;
     void selectFromUser(int column, int row);
+    void updateRowMark(int row);
     int visibleRowCount() const;
 
     StepGridModel* m_model;
@@ -145,6 +157,8 @@ private:
     int m_row = -1;
     std::function<void()> m_selectionReaction;
     std::function<void(const GridCellPaint&)> m_cellPainter;
+    int m_painterReach = 0;
+    QRegion m_paintRegion;  // while a paint runs
 };
 
 }  // namespace toolkit

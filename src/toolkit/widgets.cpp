@@ -102,11 +102,15 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
 
 FilledRect::FilledRect(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, m_fill.alpha() == 255);
 }
 
 void FilledRect::setFill(const QColor& fill) {
     if (fill != m_fill) {
         m_fill = fill;
+        // An opaque fill covers the whole rectangle: what lies beneath needs
+        // no repaint with it.
+        setAttribute(Qt::WA_OpaquePaintEvent, m_fill.alpha() == 255);
         update();
     }
 }

@@ -200,3 +200,58 @@ TEST_F(PlaybackTest, ClicksOnThePlayingPictureDoNothing) {
     EXPECT_EQ(row(), 1);
     EXPECT_EQ(status(), "Playing..2");
 }
+
+struct StallCase {
+    const char* name;
+    int stallAt;  // ms after Play, inside row 0's 300 ms
+    int stallMs;  // the program stopped this long
+    int row1At;   // when row 1 is shown
+    int row2At;   // and when row 2 follows it
+};
+
+// A stop of the program longer than what is left of a step: the step shown
+// after it runs its full duration; a shorter lateness keeps the schedule.
+TEST_F(PlaybackTest, AfterAStallEveryStepIsShownForItsDuration) {
+    const StallCase cases[] = {
+        {"stopped 400 ms", 250, 400, 650, 950},
+        {"late by less than a step", 290, 60, 350, 600},
+    };
+    for (const StallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRows({step("300", "10"), step("300", "11"), step("300", "12"), step("300", "13")});
+        stop();
+        const long long start = clock.now();
+        play();
+        clock.advance(c.stallAt);
+        clock.stall(c.stallMs);
+        clock.advance(0);
+        ASSERT_EQ(clock.now() - start, c.stallAt + c.stallMs);
+        EXPECT_EQ(row(), 1);
+        EXPECT_EQ(w().PreviewColorRECT->fill(), QColor(11, 2, 3));
+        clock.advance(int(c.row2At - (clock.now() - start)) - 1);
+        EXPECT_EQ(row(), 1);
+        clock.advance(1);
+        EXPECT_EQ(row(), 2);
+        EXPECT_EQ(status(), "Playing..3");
+    }
+}
+
+// The "Error" box of a tick whose row fails stays open while playback goes on
+// behind it with the previous row's interval.
+TEST_F(PlaybackTest, PlaybackGoesOnBehindATicksOwnErrorBox) {
+    setRows({step("100"), step("100", ""), step("100"), step("100")});
+    QStringList behindTheBox;
+    errors.whileShown = [&] {
+        clock.advance(250);
+        behindTheBox << QString::number(row()) << status();
+    };
+    play();
+    clock.advance(100);
+    EXPECT_EQ(errors.messages, QStringList{"'' is not a valid integer value."});
+    EXPECT_EQ(behindTheBox, (QStringList{"3", "Playing..4"}));
+    EXPECT_EQ(clock.now(), 350);
+    clock.advance(49);
+    EXPECT_TRUE(playing());
+    clock.advance(1);
+    EXPECT_EQ(status(), "Done:4");
+}

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include "model/step_record.h"
@@ -300,6 +303,77 @@ TEST_F(StepGridTest, BottomRowOfShortTables) {
     EXPECT_EQ(grid.bottomRow(), -1);
     grid.setRowCount(3);
     EXPECT_EQ(grid.bottomRow(), 2);
+}
+
+// ---- repainting a selection change ----
+
+// Records the region of every paint of a widget.
+class PaintRegionRecorder : public QObject {
+public:
+    explicit PaintRegionRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+struct MarkMoveCase {
+    int from;
+    int to;
+};
+
+// Only the rows whose mark moved are repainted, and the picture is the same
+// as a full repaint gives, with a painter whose fill reaches into the rows
+// next to the cell.
+TEST_F(StepGridTest, ASelectionChangeRepaintsTheTwoRowsAsAFullRepaintWould) {
+    constexpr int kReach = 3;
+    grid.setCellPainter([this](const toolkit::GridCellPaint& cell) {
+        const bool selected = cell.row == grid.selectedRow();
+        cell.painter->fillRect(cell.rect.adjusted(-kReach, -kReach, kReach, kReach),
+                               selected ? Qt::yellow : Qt::white);
+        grid.drawCellContent(cell);
+    });
+    grid.setPainterReach(kReach);
+    grid.setRowCount(12);
+    for (int row = 0; row < 12; ++row) {
+        grid.setCell(0, row, QString::number(row));
+    }
+    showGrid(500, 600);
+    ASSERT_EQ(grid.bottomRow(), 11);
+    const auto screen = [this] {
+        QApplication::processEvents();
+        return grid.screen()->grabWindow(grid.winId()).toImage();
+    };
+    const MarkMoveCase cases[] = {{0, 1}, {1, 2}, {5, 4}, {2, 7}, {10, 11}, {11, 0}, {3, -1}};
+    for (const MarkMoveCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        grid.selectCell(0, c.from);
+        grid.viewport()->repaint();
+        screen();
+        PaintRegionRecorder recorder(grid.viewport());
+        grid.selectCell(0, c.to);
+        const QImage partial = screen();
+        // Nothing is repainted beyond the two rows and the painter's reach.
+        QRegion allowed;
+        for (int row : {c.from, c.to}) {
+            if (row >= 0) {
+                allowed += QRect(0, grid.rowViewportPosition(row) - kReach,
+                                 grid.viewport()->width(), grid.rowHeight(row) + 2 * kReach);
+            }
+        }
+        EXPECT_FALSE(recorder.painted.isEmpty());
+        const QRect extent = recorder.painted.boundingRect();
+        EXPECT_TRUE((recorder.painted - allowed).isEmpty())
+            << "painted rows from y " << extent.top() << " to " << extent.bottom();
+        grid.viewport()->removeEventFilter(&recorder);
+        grid.viewport()->repaint();
+        EXPECT_TRUE(partial == screen());
+    }
 }
 
 }  // namespace

@@ -9,60 +9,67 @@
 
 class ManualClock::Source : public toolkit::TickSource {
 public:
-    explicit Source(ManualClock& clock) : m_clock(clock) { clock.m_sources.push_back(this); }
+    Source(ManualClock& clock, Qt::TimerType type)
+        : m_clock(clock), m_coarse(type != Qt::PreciseTimer) {
+        clock.m_sources.push_back(this);
+    }
     ~Source() override {
         auto& all = m_clock.m_sources;
         all.erase(std::remove(all.begin(), all.end(), this), all.end());
     }
-    void start(int intervalMs) override {
-        m_interval = intervalMs;
-        m_due = m_clock.m_now + intervalMs;
-        m_running = true;
+    std::int64_t now() const override { return m_clock.m_nowNs; }
+    void wakeAt(std::int64_t dueNs) override {
+        const long long wait = std::max<long long>(0, dueNs - m_clock.m_nowNs);
+        m_wakeNs = m_coarse ? dueNs - wait / 20 : dueNs;
+        m_armed = true;
     }
-    void continueWith(int intervalMs) override {
-        m_interval = intervalMs;
-        m_due = m_lastDue + intervalMs;
-        m_running = true;
-    }
-    void stop() override { m_running = false; }
+    void cancel() override { m_armed = false; }
     void fire() {
-        m_lastDue = m_due;
-        m_due += m_interval;
-        tick();
+        m_armed = false;
+        wake();
     }
 
     ManualClock& m_clock;
-    int m_interval = 0;
-    long long m_due = 0;
-    long long m_lastDue = 0;
-    bool m_running = false;
+    const bool m_coarse;
+    long long m_wakeNs = 0;
+    bool m_armed = false;
 };
 
-std::unique_ptr<toolkit::TickSource> ManualClock::create(Qt::TimerType) {
-    return std::make_unique<Source>(*this);
+std::unique_ptr<toolkit::TickSource> ManualClock::create(Qt::TimerType type) {
+    return std::make_unique<Source>(*this, type);
 }
 
 void ManualClock::advance(int ms) {
-    const long long end = m_now + ms;
+    const long long end = m_nowNs + ms * 1'000'000LL;
     for (;;) {
         Source* next = nullptr;
         for (Source* source : m_sources) {
-            if (source->m_running && source->m_due <= end &&
-                (!next || source->m_due < next->m_due)) {
+            if (source->m_armed && source->m_wakeNs <= end &&
+                (!next || source->m_wakeNs < next->m_wakeNs)) {
                 next = source;
             }
         }
         if (!next) {
             break;
         }
-        m_now = next->m_due;
+        // A wake that fell due during a stall comes now, late.
+        m_nowNs = std::max(m_nowNs, next->m_wakeNs);
         next->fire();
     }
-    m_now = end;
+    m_nowNs = std::max(m_nowNs, end);
+}
+
+void ManualClock::stall(int ms) {
+    m_nowNs += ms * 1'000'000LL;
 }
 
 ErrorRecorder::ErrorRecorder() {
-    toolkit::setErrorReporter([this](const QString& text) { messages << text; });
+    toolkit::setErrorReporter([this](const QString& text) {
+        messages << text;
+        if (whileShown) {
+            whileShown();
+        }
+    });
 }
 
 ErrorRecorder::~ErrorRecorder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -24,20 +25,26 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
     *out << " }";
 }
 
-// A clock that tests move by hand: every timer made from it ticks only inside
-// advance(), at the exact moments its periods end.
+// A clock that tests move by hand: every timer made from it wakes only inside
+// advance(), at the exact moments its alarms are set for, in order. Coarse
+// timers wake 5 % of their wait early, as Qt's may; the timers must cope.
 class ManualClock : public toolkit::TickSourceFactory {
 public:
     std::unique_ptr<toolkit::TickSource> create(Qt::TimerType type) override;
-    // Moves time forward, delivering every tick that falls due on the way, in order.
+    // Moves time forward, delivering every wake that falls due on the way, in
+    // order. Called from inside a tick it stands for a modal box's event loop.
     void advance(int ms);
-    long long now() const { return m_now; }
+    // Moves time forward with the program stopped: nothing wakes; what fell due
+    // comes late, at the next advance().
+    void stall(int ms);
+    // Milliseconds since the clock was made.
+    long long now() const { return m_nowNs / 1'000'000; }
 
 private:
     class Source;
     friend class Source;
     std::vector<Source*> m_sources;
-    long long m_now = 0;
+    long long m_nowNs = 0;
 };
 
 // Collects what the "Error" box would show, for the lifetime of the recorder.
@@ -46,6 +53,8 @@ public:
     ErrorRecorder();
     ~ErrorRecorder();
     QStringList messages;
+    // Runs while a box is shown, as the box's own event loop would.
+    std::function<void()> whileShown;
 };
 
 // Answers the window's questions and dialogs from a script and records them.

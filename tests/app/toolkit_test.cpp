@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -8,20 +9,26 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "test_support.h"
 #include "toolkit/guard.h"
 #include "toolkit/interval_timer.h"
+#include "toolkit/log_view.h"
 #include "toolkit/prompts.h"
 #include "toolkit/radio_pair.h"
 #include "toolkit/value_field.h"
@@ -514,6 +521,102 @@ TEST_F(IntervalTimerTest, HandlerErrorIsReportedAndTicksGoOn) {
     EXPECT_TRUE(timer.isEnabled());
 }
 
+struct StallCase {
+    const char* name;
+    int stallAt;     // ms after enabling a 100 ms timer
+    int stallMs;     // the program stopped this long
+    bool inHandler;  // the first tick's handler stalls, not the event loop
+    std::vector<long long> ticks;
+};
+
+// Lateness below a period keeps the schedule; a whole period or more starts
+// the next period afresh from the late tick, with no burst after it.
+TEST(IntervalTimerStallTest, ALateTickKeepsTheScheduleUnlessAWholePeriodLate) {
+    const StallCase cases[] = {
+        {"late by less than a period", 90, 60, false, {150, 200, 300, 400}},
+        {"late by a period", 90, 110, false, {200, 300, 400}},
+        {"stopped for four periods", 90, 400, false, {490}},
+        {"handler runs past the next due time", 100, 150, true, {100, 350, 450}},
+        {"handler slow within its period", 100, 60, true, {100, 200, 300, 400}},
+    };
+    for (const StallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        toolkit::IntervalTimer timer(clock, 100, Qt::PreciseTimer);
+        std::vector<long long> ticks;
+        timer.setTickHandler([&] {
+            ticks.push_back(clock.now());
+            if (c.inHandler && ticks.size() == 1) {
+                clock.stall(c.stallMs);
+            }
+        });
+        timer.setEnabled(true);
+        if (c.inHandler) {
+            clock.advance(450);
+        } else {
+            clock.advance(c.stallAt);
+            clock.stall(c.stallMs);
+            clock.advance(450 - c.stallAt - std::min(c.stallMs, 360));
+        }
+        EXPECT_EQ(ticks, c.ticks);
+    }
+}
+
+// The next period is armed before the handler runs: a modal box inside the
+// handler (its own error box too) keeps getting ticks from its event loop.
+TEST_F(IntervalTimerTest, TicksComeBehindTheHandlersOwnModalBox) {
+    ErrorRecorder errors;
+    errors.whileShown = [this] {
+        if (ticks.size() == 1) {
+            clock.advance(350);  // the box stays open for 350 ms
+        }
+    };
+    timer.setTickHandler([this] {
+        ticks.push_back(clock.now());
+        if (ticks.size() == 1) {
+            throw AppError("Tick failed");
+        }
+    });
+    timer.setEnabled(true);
+    clock.advance(500);
+    EXPECT_EQ(ticks, (std::vector<long long>{100, 200, 300, 400, 500}));
+    EXPECT_EQ(errors.messages, QStringList{"Tick failed."});
+}
+
+// A handler that opens a box at every tick nests its ticks only so deep; the
+// ticks beyond are skipped and the schedule goes on.
+TEST_F(IntervalTimerTest, NestedTicksStopAtAFixedDepth) {
+    int depth = 0;
+    int deepest = 0;
+    timer.setTickHandler([&] {
+        ticks.push_back(clock.now());
+        ++depth;
+        deepest = std::max(deepest, depth);
+        clock.advance(100);  // a box open for one period
+        --depth;
+    });
+    timer.setEnabled(true);
+    clock.advance(1000);
+    EXPECT_EQ(deepest, toolkit::IntervalTimer::kMaxNestedTicks);
+    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_GE(ticks.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end()));
+}
+
+// Coarse timers of the test clock wake early, as Qt's may: a tick still waits
+// for its due time.
+TEST(IntervalTimerCoarseTest, NoTickBeforeItsDueTime) {
+    ManualClock clock;
+    toolkit::IntervalTimer timer(clock, 5000, Qt::CoarseTimer);
+    std::vector<long long> ticks;
+    timer.setTickHandler([&] { ticks.push_back(clock.now()); });
+    timer.setEnabled(true);
+    clock.advance(4999);
+    EXPECT_TRUE(ticks.empty());
+    clock.advance(1);
+    EXPECT_EQ(ticks, std::vector<long long>{5000});
+}
+
 // The one test on real time: Qt's timer of 0 would fire continuously.
 TEST(ToolkitQtTimerTest, ZeroIntervalGivesNoTicksUntilAPeriodIsSet) {
     int ticks = 0;
@@ -538,6 +641,117 @@ TEST(ToolkitProgramNameTest, NamesTheProgramWithoutADisplayNameForTheTitles) {
     QCoreApplication::setApplicationName(QStringLiteral("Other"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Other");
     QCoreApplication::setApplicationName(before);
+}
+
+// The real timers, coarse (QTimer) and precise (on Linux a timerfd). Only
+// one-sided bounds are checked: a loaded machine may make ticks late, never early.
+class ToolkitQtTimerKindsTest : public ::testing::TestWithParam<Qt::TimerType> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ToolkitQtTimerKindsTest,
+                         ::testing::Values(Qt::CoarseTimer, Qt::PreciseTimer));
+
+TEST_P(ToolkitQtTimerKindsTest, NoTickComesBeforeItsDueTime) {
+    constexpr int kPeriod = 150;
+    QElapsedTimer clock;
+    std::vector<qint64> ticks;
+    toolkit::IntervalTimer timer(toolkit::qtTickSources(), kPeriod, GetParam());
+    timer.setTickHandler([&] { ticks.push_back(clock.nsecsElapsed()); });
+    clock.start();
+    timer.setEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 3; }, 5000));
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(ticks[i], qint64(i + 1) * kPeriod * 1'000'000);
+    }
+}
+
+TEST_P(ToolkitQtTimerKindsTest, TicksComeWhileTheHandlerRunsAModalLoop) {
+    int ticks = 0;
+    int nested = 0;
+    bool inBox = false;
+    toolkit::IntervalTimer timer(toolkit::qtTickSources(), 20, GetParam());
+    timer.setTickHandler([&] {
+        if (++ticks > 1) {
+            nested += inBox ? 1 : 0;
+            return;
+        }
+        // What a message box's exec() does: an event loop of its own.
+        QEventLoop box;
+        QTimer giveUp;
+        QObject::connect(&giveUp, &QTimer::timeout, &box, &QEventLoop::quit);
+        giveUp.start(3000);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (nested >= 3) {
+                box.quit();
+            }
+        });
+        poll.start(5);
+        inBox = true;
+        box.exec();
+        inBox = false;
+    });
+    timer.setEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 0 && !inBox; }, 5000));
+    EXPECT_GE(nested, 3);
+}
+
+// A stall of the whole event loop (a slow picture decode) or of the tick's
+// own handler: the step shown after it runs a full period.
+TEST_P(ToolkitQtTimerKindsTest, AfterAStallTheNextPeriodIsAFullOne) {
+    constexpr int kPeriod = 50;
+    for (const bool inHandler : {false, true}) {
+        SCOPED_TRACE(inHandler ? "in the handler" : "in the event loop");
+        QElapsedTimer clock;
+        std::vector<qint64> starts;
+        std::vector<qint64> ends;
+        toolkit::IntervalTimer timer(toolkit::qtTickSources(), kPeriod, GetParam());
+        timer.setTickHandler([&] {
+            starts.push_back(clock.nsecsElapsed());
+            if (inHandler && starts.size() == 1) {
+                QThread::msleep(3 * kPeriod);
+            }
+            ends.push_back(clock.nsecsElapsed());
+        });
+        clock.start();
+        timer.setEnabled(true);
+        if (!inHandler) {
+            QTimer::singleShot(kPeriod + 10, [] { QThread::msleep(3 * kPeriod); });
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() >= 3; }, 5000));
+        timer.setEnabled(false);
+        // The first tick after the stall and the one after it.
+        const size_t late = inHandler ? 0 : 1;
+        const qint64 gapMs = (starts[late + 1] - ends[late]) / 1'000'000;
+        EXPECT_GE(gapMs, kPeriod - 10);
+    }
+}
+
+// ---- LogView ----
+
+// Lines appended to a shown log reach its scroll range within one refresh,
+// not at every line.
+TEST(ToolkitLogViewTest, AShownLogCatchesUpWithAppendedLines) {
+    toolkit::LogView log;
+    log.resize(120, 100);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000; ++i) {
+        lines.push_back(std::to_string(i) + "->" + std::to_string(i));
+    }
+    log.setLines(lines);
+    log.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    QScrollBar* bar = log.verticalScrollBar();
+    const int maximum = bar->maximum();
+    EXPECT_EQ(maximum + bar->pageStep(), 1000);
+    log.appendLine(QStringLiteral("1000->1000"));
+    log.appendLine(QStringLiteral("1001->1001"));
+    EXPECT_EQ(log.lines().size(), 1002u);
+    EXPECT_EQ(log.lines()[log.lines().size() - 1], "1001->1001");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == maximum + 2; }, 2000));
+    log.clear();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(log.toPlainText(), "");
 }
 
 // ---- qtNameFilters ----

@@ -404,7 +404,7 @@ road_picker() {
     echo "ok [$ROAD]"
 }
 
-# ---- Road: Tab with the "Logs" tab shown visits only the fields ----
+# ---- Road 4: Tab with the "Logs" tab shown visits only the fields ----
 
 STATUS_BAR=(300 622)
 LOGS_TAB_BAR=(725 146)
@@ -442,7 +442,7 @@ road_tab_past_logs() {
     echo "ok [$ROAD]"
 }
 
-# ---- Road 4: captions and cells read back whole ----
+# ---- Road 5: captions and cells read back whole ----
 
 # A reader sees only what lies inside a text's box: each box is cut out of the
 # screen as it is, enlarged, and read by OCR. A text drawn past its box loses
@@ -498,7 +498,7 @@ road_texts_read_whole() {
     echo "ok [$ROAD]"
 }
 
-# ---- Roads: captions, first edits, Tab in a share, paste and the context menu ----
+# ---- Roads 6 to 8: captions, first edits, Tab in a share, paste and the context menu ----
 
 command -v xclip >/dev/null || die "'xclip' is not installed (see scripts/deps)"
 
@@ -604,8 +604,122 @@ paste_into_red() {
         { fail "pasting 1a2b3c into the red field shows $LAST_SEEN, not 123 255 255"; return 1; }
 }
 
+# ---- Road 9: playback after the process was stopped for 400 ms ----
+
+# Clicks Play and samples the colour swatch through Xlib every few
+# milliseconds; once the third of the given colours shows it stops the editor
+# with SIGSTOP for 400 ms. Prints each colour seen with the times it came and
+# was last seen (ms since the click), then "stall FROM TO". Steps of 200 ms make
+# any 400 ms stop a whole step late, wherever in a step it falls.
+sample_playback() {
+    python3 - "$APP_PID" "${PLAY_PIC[@]}" "${SWATCH[@]}" "$@" <<'PY'
+import ctypes, os, signal, subprocess, sys, time
+
+pid, px, py, sx, sy = (int(a) for a in sys.argv[1:6])
+colours = sys.argv[6:]
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+display = x11.XOpenDisplay(None)
+root = x11.XDefaultRootWindow(display)
+
+def colour():
+    image = x11.XGetImage(display, root, sx, sy, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+    value = x11.XGetPixel(image, 0, 0)
+    return "%d %d %d" % ((value >> 16) & 255, (value >> 8) & 255, value & 255)
+
+subprocess.run(["xdotool", "mousemove", "--sync", str(px), str(py), "click", "1"], check=True)
+start = time.monotonic()
+now = lambda: (time.monotonic() - start) * 1000
+seen = []  # [colour, first, last]
+stall = None
+while now() < 8000:
+    c = colour()
+    t = now()
+    if seen and seen[-1][0] == c:
+        seen[-1][2] = t
+    else:
+        seen.append([c, t, t])
+    if stall is None and c == colours[2]:
+        time.sleep(0.05)
+        os.kill(pid, signal.SIGSTOP)
+        stopped = now()
+        time.sleep(0.4)
+        os.kill(pid, signal.SIGCONT)
+        stall = (stopped, now())
+    if c == colours[-1] and t - seen[-1][1] > 300:
+        break
+    time.sleep(0.003)
+for c, first, last in seen:
+    print("%s %.0f %.0f" % (c, first, last))
+if stall:
+    print("stall %.0f %.0f" % stall)
+PY
+}
+
+road_play_after_stop() {
+    ROAD="play-after-stop"
+    # Seven steps of 200 ms (the duration field's default), each of its own colour.
+    local steps=("255 0 0" "0 255 0" "0 0 255" "255 255 0" "0 255 255" "255 0 255" "0 0 0")
+    local previous=(255 255 255) fields=("${RED[*]}" "${GREEN[*]}" "${BLUE[*]}") step i levels
+    for step in "${steps[@]}"; do
+        read -r -a levels <<<"$step"
+        for i in 0 1 2; do
+            if [[ "${levels[i]}" != "${previous[i]}" ]]; then
+                # shellcheck disable=SC2086
+                enter_value ${fields[i]} "${levels[i]}"
+            fi
+        done
+        previous=("${levels[@]}")
+        wait_pixel "${SWATCH[@]}" "$step" || { fail "step $step: the swatch shows $LAST_SEEN"; return 1; }
+        click "${ADD_BTN[@]}"
+    done
+    local report
+    report="$(sample_playback "${steps[@]}")" || { fail "sampling the swatch failed"; return 1; }
+    local colours=() firsts=() lasts=() stall_from="" stall_to="" r g b first last
+    while read -r r g b first last; do
+        if [[ "$r" == "stall" ]]; then
+            stall_from=$g stall_to=$b
+        else
+            colours+=("$r $g $b") firsts+=("$first") lasts+=("$last")
+        fi
+    done <<<"$report"
+    local shown
+    shown="$(printf '(%s) ' "${colours[@]}")"
+    [[ -n "$stall_to" ]] || { fail "the third step never showed, no stop was made: $shown"; return 1; }
+    # Every step in the table's order, none skipped (the swatch shows the last
+    # one added until the first tick's repaint).
+    local want=("${steps[@]}")
+    local k=0 j
+    for ((j = 0; j < ${#colours[@]}; j++)); do
+        [[ "${colours[j]}" == "${want[k]}" ]] && ((k++))
+        ((k == ${#want[@]})) && break
+    done
+    if ((k < ${#want[@]})); then
+        fail "after the stop at ${stall_from}-${stall_to} ms playing showed $shown- wanted every step in turn"
+        return 1
+    fi
+    # Each step that began after the stop lasts its 200 ms, up to the sampling.
+    for ((j = 0; j + 1 < ${#colours[@]}; j++)); do
+        ((firsts[j] > stall_to)) || continue
+        local lasted=$((firsts[j + 1] - firsts[j]))
+        if ((lasted < 140)); then
+            fail "step (${colours[j]}) after the stop lasted ${lasted} ms, not 200: $shown"
+            return 1
+        fi
+    done
+    echo "ok [$ROAD]"
+}
+
 for road in road_compose_save_load road_play road_picker road_tab_past_logs road_texts_read_whole \
-    road_captions_first_edit road_tab_in_share road_paste_and_menu; do
+    road_captions_first_edit road_tab_in_share road_paste_and_menu road_play_after_stop; do
     start_app
     "$road"
     stop_app
