@@ -122,11 +122,19 @@ void FilledRect::setBorder(const QColor& border) {
 
 void FilledRect::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_fill);
-    if (m_border.alpha() > 0) {
+    const QRect r = rect();
+    painter.fillRect(r, m_fill);
+    if (m_border.alpha() > 0 && (r.width() < 3 || r.height() < 3)) {
         painter.setPen(m_border);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    } else if (m_border.alpha() > 0) {
+        // The one-pixel outline as four fills: stroked, it costs more than the
+        // fill inside, and playback repaints the swatches at every step.
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), m_border);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), m_border);
+        painter.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), m_border);
+        painter.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), m_border);
     }
 }
 
