@@ -174,8 +174,8 @@ struct CellPictureKey {
 
     bool operator==(const CellPictureKey& other) const {
         return size == other.size && fill == other.fill && scale == other.scale &&
-               state == other.state && features == other.features &&
-               palette == other.palette && text == other.text;
+               state == other.state && features == other.features && palette == other.palette &&
+               text == other.text;
     }
 };
 
@@ -243,8 +243,9 @@ public:
             return;
         }
         QStyle::State state = option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        CellPictureKey key{shownText(value, option), size, fill.rgba(), scale, int(state),
-                           int(option.features), option.palette.cacheKey()};
+        CellPictureKey key{
+            shownText(value, option), size, fill.rgba(), scale, int(state), int(option.features),
+            option.palette.cacheKey()};
         auto found = m_pictures.constFind(key);
         if (found == m_pictures.constEnd()) {
             found = m_pictures.insert(std::move(key), drawPicture(option, index, fill, scale));
@@ -582,8 +583,8 @@ void StepGrid::drawGridLines(const QRegion& region) const {
         for (int visual = left; visual <= right; ++visual) {
             const int column = columns->logicalIndex(visual);
             if (!columns->isSectionHidden(column)) {
-                const int x = columnViewportPosition(column) +
-                              (rightToLeft ? 0 : columnWidth(column) - 1);
+                const int x =
+                    columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
                 painter.fillRect(QRect(x, area.top(), 1, area.height()), colour);
             }
         }
@@ -597,8 +598,8 @@ void StepGrid::drawGridLines(const QRegion& region) const {
         if (leftTopLines && rows->isHidden()) {
             const int column = columns->logicalIndex(left);
             if (!columns->isSectionHidden(column)) {
-                const int x = columnViewportPosition(column) +
-                              (rightToLeft ? columnWidth(left) - 1 : 0);
+                const int x =
+                    columnViewportPosition(column) + (rightToLeft ? columnWidth(left) - 1 : 0);
                 if (x == (rightToLeft ? area.right() : area.left())) {
                     painter.fillRect(QRect(x, area.top(), 1, area.height()), colour);
                 }

@@ -160,9 +160,9 @@ void ValueField::setAllowedCharacters(const QString& characters) {
 // at every step. Kept through any later font.
 void ValueField::skipTextShapingOfDigits() {
     const bool digitsOnly =
-        !m_allowed.isEmpty() &&
-        std::all_of(m_allowed.begin(), m_allowed.end(),
-                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        !m_allowed.isEmpty() && std::all_of(m_allowed.begin(), m_allowed.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
     if (digitsOnly && !(font().styleStrategy() & QFont::PreferNoShaping)) {
         QFont unshaped = font();
         unshaped.setStyleStrategy(
