@@ -386,6 +386,13 @@ void StepGrid::skipTextShaping() {
             QFont::StyleStrategy(unshaped.styleStrategy() | QFont::PreferNoShaping));
         setFont(unshaped);
     }
+    // The column headers keep the shaper: their words have kerned pairs and
+    // ligatures ("TIME", "effect"), and they are not repainted during playback.
+    QFont shaped = font();
+    shaped.setStyleStrategy(QFont::StyleStrategy(shaped.styleStrategy() & ~QFont::PreferNoShaping));
+    if (horizontalHeader()->font() != shaped) {
+        horizontalHeader()->setFont(shaped);
+    }
 }
 
 void StepGrid::changeEvent(QEvent* event) {
