@@ -913,4 +913,61 @@ TEST(ToolkitFilledRectTest, OutlineCoversTheRectanglesEdge) {
     }
 }
 
+// A caption drawn from its picture shows what a plain label draws, within one
+// level of rounding, coloured and black, over a background of two colours.
+TEST(ToolkitTextPictureTest, ACaptionLooksLikeAPlainLabel) {
+    QWidget host;
+    host.resize(300, 60);
+    auto* under = new QWidget(&host);  // half of each label lies over it
+    under->setAutoFillBackground(true);
+    QPalette palette = under->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    under->setPalette(palette);
+    under->setGeometry(0, 0, 300, 20);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(15);
+    font.setBold(true);
+    QLabel* labels[2];
+    for (int i = 0; i < 2; ++i) {
+        labels[i] = new QLabel(QStringLiteral("GREEN ms"), &host);
+        labels[i]->setFont(font);
+        labels[i]->setGeometry(10 + 140 * i, 10, 120, 20);
+    }
+    toolkit::keepTextPictures(labels[0]);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    for (const QColor& colour : {QColor(Qt::black), QColor(0, 128, 0)}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        for (QLabel* label : labels) {
+            QPalette text = label->palette();
+            text.setColor(QPalette::WindowText, colour);
+            label->setPalette(text);
+        }
+        for (int pass = 0; pass < 2; ++pass) {  // the picture made, then copied
+            QApplication::processEvents();
+            const QImage shown = host.grab().toImage();
+            const QImage a =
+                shown.copy(QRect(labels[0]->geometry().topLeft() * shown.devicePixelRatio(),
+                                 labels[0]->size() * shown.devicePixelRatio()));
+            const QImage b =
+                shown.copy(QRect(labels[1]->geometry().topLeft() * shown.devicePixelRatio(),
+                                 labels[1]->size() * shown.devicePixelRatio()));
+            ASSERT_EQ(a.size(), b.size());
+            int most = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y);
+                    const QRgb q = b.pixel(x, y);
+                    most =
+                        std::max({most, std::abs(qRed(p) - qRed(q)),
+                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+                }
+            }
+            EXPECT_LE(most, 1);
+            labels[0]->update();
+            labels[1]->update();
+        }
+    }
+}
+
 }  // namespace
