@@ -76,8 +76,9 @@ void TRGB::StringGrid1SelChanged() {
 void TRGB::StringGrid1DrawColumnCell(const toolkit::GridCellPaint& cell) {
     const QRect enlarged = cell.rect.adjusted(-3, -3, 3, 3);
     const bool selected = cell.row == StringGrid1->selectedRow();
-    cell.painter->fillRect(enlarged, QColor::fromRgba(selected ? 0xFFFFFF00 : 0xFFFFFFFF));
-    StringGrid1->drawCellContent(cell);
+    const QColor fill = QColor::fromRgba(selected ? 0xFFFFFF00 : 0xFFFFFFFF);
+    cell.painter->fillRect(enlarged, fill);
+    StringGrid1->drawCellContent(cell, fill);
 }
 
 void TRGB::bindTableCommands() {

@@ -4,14 +4,17 @@
 #include <climits>
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "toolkit/guard.h"
+#include "toolkit/painting.h"
 
 namespace toolkit {
 
@@ -151,6 +154,65 @@ void StepGridModel::setHeader(int column, const QString& text) {
 
 // ---- CellDelegate ----
 
+namespace {
+
+// A cell as drawn over its fill, in device pixels: the part that differs from
+// the fill, and where it lies in the cell.
+struct CellPicture {
+    QImage image;
+    QPoint at;
+};
+
+struct CellPictureKey {
+    QString text;
+    QSize size;
+    QRgb fill;
+    int scale;
+    int state;
+    int features;
+    qint64 palette;
+
+    bool operator==(const CellPictureKey& other) const {
+        return size == other.size && fill == other.fill && scale == other.scale &&
+               state == other.state && features == other.features && palette == other.palette &&
+               text == other.text;
+    }
+};
+
+size_t qHash(const CellPictureKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.size.width(), key.size.height(), key.fill, key.scale,
+                      key.state, key.features, key.palette);
+}
+
+// Pictures are kept for cells up to this many bytes each and this many in all;
+// a full cache starts afresh.
+constexpr qsizetype kLargestCellPicture = 256 * 1024;
+constexpr qsizetype kCellPictureBytes = 8 * 1024 * 1024;
+
+// The smallest rectangle holding every pixel that is not the fill.
+QRect differingPixels(const QImage& image, QRgb fill) {
+    const int width = image.width();
+    const int height = image.height();
+    int left = width;
+    int right = -1;
+    int top = height;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (line[x] != fill) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
 // Hands every cell to the grid's painter; also draws the standard content.
 class CellDelegate : public QStyledItemDelegate {
 public:
@@ -163,22 +225,93 @@ public:
 
     void paintContent(QPainter* painter, QStyleOptionViewItem option,
                       const QModelIndex& index) const {
+        prepare(option, index);
+        drawControl(painter, option);
+    }
+
+    // The style lays a text out twice (to elide it, then to draw it), which
+    // playback would pay for every cell of the two rows it repaints at every
+    // step; a picture of the filled cell is drawn instead once it was made.
+    void paintContentOver(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index, const QString& value,
+                          const QColor& fill) const {
+        const int scale = wholePixelScale(painter, option.rect);
+        const QSize size = option.rect.size();
+        if (scale == 0 || fill.alpha() != 255 || size.isEmpty() ||
+            qsizetype(size.width()) * size.height() * scale * scale * 4 > kLargestCellPicture) {
+            paintContent(painter, option, index);
+            return;
+        }
+        QStyle::State state = option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        CellPictureKey key{
+            shownText(value, option), size, fill.rgba(), scale, int(state), int(option.features),
+            option.palette.cacheKey()};
+        auto found = m_pictures.constFind(key);
+        if (found == m_pictures.constEnd()) {
+            found = m_pictures.insert(std::move(key), drawPicture(option, index, fill, scale));
+        }
+        if (!found->image.isNull()) {
+            painter->drawImage(QPointF(option.rect.topLeft()) + QPointF(found->at) / scale,
+                               found->image);
+        }
+    }
+
+    // After a change of the font, style, palette or direction.
+    void forgetPictures() {
+        m_pictures.clear();
+        m_pictureBytes = 0;
+    }
+
+private:
+    void prepare(QStyleOptionViewItem& option, const QModelIndex& index) const {
         initStyleOption(&option, index);
         // The selected row is marked by the painter's fill, not by the style.
         option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        // Laying out a long text costs time in its length, though the cell shows
-        // only its start: keep no more characters than could fit even if all were
-        // of the narrowest kind, so the style still elides at the same place.
+        option.text = shownText(option.text, option);
+    }
+
+    // Laying out a long text costs time in its length, though the cell shows
+    // only its start: keep no more characters than could fit even if all were
+    // of the narrowest kind, so the style still elides at the same place.
+    QString shownText(const QString& text, const QStyleOptionViewItem& option) const {
         const int fits = option.rect.width() / narrowestCharWidth(option.font) + 2;
-        if (option.text.size() > fits) {
-            option.text.truncate(fits);
-        }
+        return text.size() > fits ? text.left(fits) : text;
+    }
+
+    void drawControl(QPainter* painter, const QStyleOptionViewItem& option) const {
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
     }
 
-private:
+    // The cell filled and drawn the standard way, at the painter's scale, cut
+    // to the part that differs from the fill.
+    CellPicture drawPicture(QStyleOptionViewItem option, const QModelIndex& index,
+                            const QColor& fill, int scale) const {
+        QImage image(option.rect.size() * scale, QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        image.fill(fill);
+        option.rect.moveTopLeft(QPoint(0, 0));
+        prepare(option, index);
+        {
+            QPainter painter(&image);
+            drawControl(&painter, option);
+        }
+        CellPicture picture;
+        const QRect ink = differingPixels(image, fill.rgb());
+        if (!ink.isEmpty()) {
+            picture.image = image.copy(ink);
+            picture.image.setDevicePixelRatio(scale);
+            picture.at = ink.topLeft();
+        }
+        m_pictureBytes += picture.image.sizeInBytes();
+        if (m_pictureBytes > kCellPictureBytes) {
+            m_pictures.clear();
+            m_pictureBytes = picture.image.sizeInBytes();
+        }
+        return picture;
+    }
+
     // The least advance of a printable ASCII character, the only kind that cells
     // hold as the reader and the value fields make them; at least one pixel.
     int narrowestCharWidth(const QFont& font) const {
@@ -197,6 +330,8 @@ private:
     const StepGrid* m_grid;
     mutable QFont m_metricsFont;
     mutable int m_narrowest = 0;
+    mutable QHash<CellPictureKey, CellPicture> m_pictures;
+    mutable qsizetype m_pictureBytes = 0;
 };
 
 // ---- StepGrid ----
@@ -216,6 +351,8 @@ StepGrid::StepGrid(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setShowGrid(true);
+    // The view keeps its room for the grid lines, but the lines are drawn here.
+    setGridStyle(Qt::NoPen);
     setWordWrap(false);
     setTabKeyNavigation(false);
     setFocusPolicy(Qt::ClickFocus);
@@ -249,12 +386,29 @@ void StepGrid::skipTextShaping() {
             QFont::StyleStrategy(unshaped.styleStrategy() | QFont::PreferNoShaping));
         setFont(unshaped);
     }
+    // The column headers keep the shaper: their words have kerned pairs and
+    // ligatures ("TIME", "effect"), and they are not repainted during playback.
+    QFont shaped = font();
+    shaped.setStyleStrategy(QFont::StyleStrategy(shaped.styleStrategy() & ~QFont::PreferNoShaping));
+    if (horizontalHeader()->font() != shaped) {
+        horizontalHeader()->setFont(shaped);
+    }
 }
 
 void StepGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        skipTextShaping();
+    switch (event->type()) {
+        case QEvent::FontChange:
+            skipTextShaping();
+            m_delegate->forgetPictures();
+            break;
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+        case QEvent::LayoutDirectionChange:
+            m_delegate->forgetPictures();
+            break;
+        default:
+            break;
     }
 }
 
@@ -381,6 +535,84 @@ void StepGrid::paintEvent(QPaintEvent* event) {
     m_paintRegion = event->region();
     QTableView::paintEvent(event);
     m_paintRegion = QRegion();
+    drawGridLines(event->region());
+}
+
+// Where the view would draw its grid lines, as one-pixel fills: Qt strokes them
+// with a one-pixel pen, which costs as much per row as a cell's text. They are
+// drawn over every cell in the region, as a full repaint leaves them.
+void StepGrid::drawGridLines(const QRegion& region) const {
+    const QHeaderView* columns = horizontalHeader();
+    const QHeaderView* rows = verticalHeader();
+    if (!showGrid() || columns->count() == 0 || rows->count() == 0) {
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool leftTopLines =
+        style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
+    const bool rightToLeft = isRightToLeft();
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect area : region) {
+        area.setBottom(std::min(area.bottom(), lastY));
+        if (rightToLeft) {
+            area.setLeft(std::max(area.left(), viewport()->width() - lastX));
+        } else {
+            area.setRight(std::min(area.right(), lastX));
+        }
+        if (!area.isValid()) {
+            continue;
+        }
+        int left = columns->visualIndexAt(area.left());
+        int right = columns->visualIndexAt(area.right());
+        if (rightToLeft) {
+            std::swap(left, right);
+        }
+        left = left == -1 ? 0 : left;
+        right = right == -1 ? columns->count() - 1 : right;
+        int bottom = rows->visualIndexAt(area.bottom());
+        bottom = bottom == -1 ? rows->count() - 1 : bottom;
+        const int top = rows->visualIndexAt(area.top());
+        if (top == -1 || top > bottom) {
+            continue;
+        }
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (!rows->isSectionHidden(row)) {
+                const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+                painter.fillRect(QRect(area.left(), y, area.width(), 1), colour);
+            }
+        }
+        for (int visual = left; visual <= right; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (!columns->isSectionHidden(column)) {
+                const int x =
+                    columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
+                painter.fillRect(QRect(x, area.top(), 1, area.height()), colour);
+            }
+        }
+        // Some styles draw the outer lines where a hidden header would be.
+        if (leftTopLines && columns->isHidden()) {
+            const int row = rows->logicalIndex(top);
+            if (!rows->isSectionHidden(row) && rowViewportPosition(row) == area.top()) {
+                painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), colour);
+            }
+        }
+        if (leftTopLines && rows->isHidden()) {
+            const int column = columns->logicalIndex(left);
+            if (!columns->isSectionHidden(column)) {
+                const int x =
+                    columnViewportPosition(column) + (rightToLeft ? columnWidth(left) - 1 : 0);
+                if (x == (rightToLeft ? area.right() : area.left())) {
+                    painter.fillRect(QRect(x, area.top(), 1, area.height()), colour);
+                }
+            }
+        }
+    }
 }
 
 // Whether the row below, painted later in this same paint, covers all that
@@ -421,6 +653,12 @@ void StepGrid::drawCellContent(const GridCellPaint& cell) const {
     QStyleOptionViewItem option = cell.option;
     option.rect = cell.rect;
     m_delegate->paintContent(cell.painter, option, cell.index);
+}
+
+void StepGrid::drawCellContent(const GridCellPaint& cell, const QColor& fill) const {
+    QStyleOptionViewItem option = cell.option;
+    option.rect = cell.rect;
+    m_delegate->paintContentOver(cell.painter, option, cell.index, cell.value, fill);
 }
 
 void StepGrid::mousePressEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QRegion>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -129,6 +130,10 @@ public:
     void setPainterReach(int pixels) { m_painterReach = std::max(pixels, 0); }
     // The standard drawing of a cell's content (its text, centred) in its rectangle.
     void drawCellContent(const GridCellPaint& cell) const;
+    // The same drawing over a cell the painter has just filled with an opaque
+    // colour: the filled cell with its text is kept as a picture, so repainting
+    // a text that was drawn before costs a copy, not a layout.
+    void drawCellContent(const GridCellPaint& cell, const QColor& fill) const;
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
                    const QModelIndex& index) const;
 
@@ -146,6 +151,7 @@ protected:
 
 private:
     void skipTextShaping();
+    void drawGridLines(const QRegion& region) const;
     bool coveredByRowBelow(int row) const;
     void selectFromUser(int column, int row);
     void updateRowMark(int row);

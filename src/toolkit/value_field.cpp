@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QSignalBlocker>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include "toolkit/guard.h"
+#include "toolkit/painting.h"
 
 namespace toolkit {
 
@@ -44,9 +51,95 @@ bool movesFocus(const QKeyEvent* event) {
     return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
 }
 
+struct PanelKey {
+    QSize size;
+    int scale;
+    int state;
+    int lineWidth;
+    int midLineWidth;
+    int features;
+    int direction;
+    qint64 palette;
+
+    bool operator==(const PanelKey& other) const {
+        return size == other.size && scale == other.scale && state == other.state &&
+               lineWidth == other.lineWidth && midLineWidth == other.midLineWidth &&
+               features == other.features && direction == other.direction &&
+               palette == other.palette;
+    }
+};
+
+size_t qHash(const PanelKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.scale, key.state,
+                      key.lineWidth, key.midLineWidth, key.features, key.direction, key.palette);
+}
+
+// The application's style, except that a framed field's panel is drawn from a
+// picture made once for its size and state. Fusion draws the frame as an
+// antialiased rounded rectangle, which costs three times the field's text, and
+// playback changes several fields at every step.
+class PanelPictureStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        const QSize size = option->rect.size();
+        const int scale = element == PE_PanelLineEdit && frame && frame->lineWidth > 0
+                              ? wholePixelScale(painter, option->rect)
+                              : 0;
+        if (scale == 0 || size.isEmpty() || size.width() * scale > 4096 ||
+            size.height() * scale > 4096) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const PanelKey key{size,
+                           scale,
+                           int(option->state),
+                           frame->lineWidth,
+                           frame->midLineWidth,
+                           int(frame->features),
+                           int(option->direction),
+                           option->palette.cacheKey()};
+        auto found = m_panels.constFind(key);
+        if (found == m_panels.constEnd()) {
+            // A field has few sizes and states; anything beyond is a change of
+            // palette or screen, and the old pictures are of no further use.
+            if (m_panels.size() >= 64) {
+                m_panels.clear();
+            }
+            QImage picture(size * scale, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(scale);
+            picture.fill(Qt::transparent);
+            QStyleOptionFrame atOrigin = *frame;
+            atOrigin.rect.moveTopLeft(QPoint(0, 0));
+            {
+                QPainter picturePainter(&picture);
+                picturePainter.setRenderHints(painter->renderHints());
+                QProxyStyle::drawPrimitive(element, &atOrigin, &picturePainter, widget);
+            }
+            found = m_panels.insert(key, picture);
+        }
+        painter->drawImage(option->rect.topLeft(), *found);
+    }
+
+private:
+    mutable QHash<PanelKey, QImage> m_panels;
+};
+
+// One for all fields, over its own instance of the application's style; it
+// lives as long as the program.
+QStyle* panelPictureStyle() {
+    static QStyle* const style =
+        new PanelPictureStyle(QStyleFactory::create(QApplication::style()->name()));
+    return style;
+}
+
 }  // namespace
 
 ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
+    setStyle(panelPictureStyle());
     setValidator(new CharacterFilter(this));
     // Emitted right after the user's edit passed the filter.
     connect(this, &QLineEdit::textEdited, this, [this] {
@@ -59,6 +152,30 @@ ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
 
 void ValueField::setAllowedCharacters(const QString& characters) {
     m_allowed = characters;
+    skipTextShapingOfDigits();
+}
+
+// For digits the text shaper only kerns, and the fonts here kern no digits: a
+// field of digits sets its text faster without it, and playback sets several
+// at every step. Kept through any later font.
+void ValueField::skipTextShapingOfDigits() {
+    const bool digitsOnly =
+        !m_allowed.isEmpty() && std::all_of(m_allowed.begin(), m_allowed.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    if (digitsOnly && !(font().styleStrategy() & QFont::PreferNoShaping)) {
+        QFont unshaped = font();
+        unshaped.setStyleStrategy(
+            QFont::StyleStrategy(unshaped.styleStrategy() | QFont::PreferNoShaping));
+        setFont(unshaped);
+    }
+}
+
+void ValueField::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        skipTextShapingOfDigits();
+    }
 }
 
 void ValueField::setLengthLimit(int limit) {

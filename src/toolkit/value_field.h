@@ -58,10 +58,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class CharacterFilter;
 
+    void skipTextShapingOfDigits();
     void commitTypedText();
     QString filtered(const QString& text) const;
     // The edit that turned the last shown text into text, with the cursor

@@ -2,14 +2,19 @@
 
 #include <climits>
 
+#include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QSizeGrip>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
 
 #include "toolkit/guard.h"
+#include "toolkit/painting.h"
 
 namespace toolkit {
 
@@ -27,6 +32,119 @@ void makeUnlimitedOneLine(QLineEdit* edit) {
     // Qt cuts a line edit's text at 32767 characters unless told otherwise.
     edit->setMaxLength(INT_MAX);
     edit->setValidator(new OneLineValidator(edit));
+}
+
+namespace {
+
+struct TextPictureKey {
+    QString text;
+    QSize size;
+    int flags;
+    int scale;
+    int role;
+    bool enabled;
+    QRgb pen;
+    qint64 palette;
+    QFont font;
+
+    bool operator==(const TextPictureKey& other) const {
+        return size == other.size && flags == other.flags && scale == other.scale &&
+               role == other.role && enabled == other.enabled && pen == other.pen &&
+               palette == other.palette && text == other.text && font == other.font;
+    }
+};
+
+size_t qHash(const TextPictureKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.size.width(), key.size.height(), key.flags, key.scale,
+                      key.role, key.pen, key.palette);
+}
+
+// The text drawn alone on a transparent picture, or a null picture where
+// that would not look like the text drawn in place.
+class TextPictureStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                      bool enabled, const QString& text,
+                      QPalette::ColorRole role = QPalette::NoRole) const override {
+        const int scale = wholePixelScale(painter, rect);
+        if (scale == 0 || text.isEmpty() || rect.isEmpty() || rect.width() * scale > 2048 ||
+            rect.height() * scale > 512 || painter->opacity() != 1.0 ||
+            painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+            QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+            return;
+        }
+        const TextPictureKey key{text,
+                                 rect.size(),
+                                 flags,
+                                 scale,
+                                 int(role),
+                                 enabled,
+                                 painter->pen().color().rgba(),
+                                 palette.cacheKey(),
+                                 painter->font()};
+        auto found = m_pictures.constFind(key);
+        if (found == m_pictures.constEnd()) {
+            if (m_pictures.size() >= 256) {
+                m_pictures.clear();
+            }
+            found = m_pictures.insert(
+                key, makePicture(painter, key.size, flags, palette, enabled, text, role, scale));
+        }
+        if (found->isNull()) {
+            QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+        } else {
+            painter->drawImage(rect.topLeft(), *found);
+        }
+    }
+
+private:
+    QImage draw(const QPainter* like, QImage::Format format, const QColor& background,
+                const QSize& size, int flags, const QPalette& palette, bool enabled,
+                const QString& text, QPalette::ColorRole role, int scale) const {
+        QImage image(size * scale, format);
+        image.setDevicePixelRatio(scale);
+        image.fill(background);
+        QPainter painter(&image);
+        painter.setRenderHints(like->renderHints());
+        painter.setFont(like->font());
+        painter.setPen(like->pen());
+        QProxyStyle::drawItemText(&painter, QRect(QPoint(0, 0), size), flags, palette, enabled,
+                                  text, role);
+        return image;
+    }
+
+    QImage makePicture(const QPainter* like, const QSize& size, int flags, const QPalette& palette,
+                       bool enabled, const QString& text, QPalette::ColorRole role,
+                       int scale) const {
+        const QImage picture = draw(like, QImage::Format_ARGB32_Premultiplied, Qt::transparent,
+                                    size, flags, palette, enabled, text, role, scale);
+        // Drawn on an opaque surface, text may be antialiased per subpixel,
+        // which a transparent picture cannot hold: compare on white.
+        const QImage direct = draw(like, QImage::Format_RGB32, Qt::white, size, flags, palette,
+                                   enabled, text, role, scale);
+        QImage copied(size * scale, QImage::Format_RGB32);
+        copied.setDevicePixelRatio(scale);
+        copied.fill(Qt::white);
+        {
+            QPainter painter(&copied);
+            painter.drawImage(0, 0, picture);
+        }
+        return copied == direct ? picture : QImage();
+    }
+
+    mutable QHash<TextPictureKey, QImage> m_pictures;
+};
+
+}  // namespace
+
+void keepTextPictures(QWidget* control) {
+    // One for all, over its own instance of the application's style; it
+    // lives as long as the program.
+    static QStyle* const style =
+        new TextPictureStyle(QStyleFactory::create(QApplication::style()->name()));
+    control->setStyle(style);
 }
 
 namespace {
@@ -122,11 +240,19 @@ void FilledRect::setBorder(const QColor& border) {
 
 void FilledRect::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_fill);
-    if (m_border.alpha() > 0) {
+    const QRect r = rect();
+    painter.fillRect(r, m_fill);
+    if (m_border.alpha() > 0 && (r.width() < 3 || r.height() < 3)) {
         painter.setPen(m_border);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    } else if (m_border.alpha() > 0) {
+        // The one-pixel outline as four fills: stroked, it costs more than the
+        // fill inside, and playback repaints the swatches at every step.
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), m_border);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), m_border);
+        painter.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), m_border);
+        painter.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), m_border);
     }
 }
 

@@ -7,7 +7,9 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTest>
 
 #include "model/step_record.h"
@@ -374,6 +376,139 @@ TEST_F(StepGridTest, ASelectionChangeRepaintsTheTwoRowsAsAFullRepaintWould) {
         grid.viewport()->repaint();
         EXPECT_TRUE(partial == screen());
     }
+}
+
+// ---- drawing ----
+
+// Counts the cell contents the style is asked to draw.
+class CellCountingStyle : public QProxyStyle {
+public:
+    CellCountingStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ItemViewItem) {
+            ++cells;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable int cells = 0;
+};
+
+class StepGridDrawingTest : public StepGridTest {
+protected:
+    // Rows with short, elided, empty and very long texts; row 1 is marked.
+    void fillRows() {
+        grid.setRowCount(6);
+        const char* texts[] = {"20", "255", "SMOOTH", "6500", "EDGE", "", "99999", "100"};
+        for (int row = 0; row < 6; ++row) {
+            for (int column = 0; column < model::kVisibleColumns; ++column) {
+                grid.setCell(column, row, QString::fromLatin1(texts[(row + column) % 8]));
+            }
+        }
+        grid.setCell(model::ColRed, 4, QString(5000, QLatin1Char('7')));
+        grid.setColumnWidth(model::ColRedEffect, 30);  // "SMOOTH" is elided there
+        grid.selectRow(1);
+    }
+
+    // Fills each cell as the window's painter does, then draws its content
+    // the standard way or over the fill.
+    void paintCells(bool overFill) {
+        grid.setCellPainter([this, overFill](const toolkit::GridCellPaint& cell) {
+            const QColor fill = cell.row == grid.selectedRow() ? Qt::yellow : Qt::white;
+            cell.painter->fillRect(cell.rect.adjusted(-3, -3, 3, 3), fill);
+            if (overFill) {
+                grid.drawCellContent(cell, fill);
+            } else {
+                grid.drawCellContent(cell);
+            }
+        });
+        grid.setPainterReach(3);
+    }
+
+    QImage shown() {
+        grid.viewport()->repaint();
+        return grid.viewport()->grab().toImage();
+    }
+};
+
+// The cells copied from their pictures show the pixels the standard drawing
+// gives, at any scale the tests run at, and after a change of font.
+TEST_F(StepGridDrawingTest, CellsOverTheirFillLookLikeTheStandardDrawing) {
+    fillRows();
+    showGrid(700, 200);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first font" : "after a font change");
+        paintCells(false);
+        const QImage standard = shown();
+        paintCells(true);
+        const QImage made = shown();  // pictures made in this paint
+        const QImage copied = shown();
+        EXPECT_TRUE(made == standard);
+        EXPECT_TRUE(copied == standard);
+        QFont bigger = grid.font();
+        bigger.setPixelSize(17);
+        grid.setFont(bigger);
+    }
+}
+
+// A repaint of cells drawn before lays none of their texts out again.
+TEST_F(StepGridDrawingTest, ARepaintCopiesCellsInsteadOfDrawingThemAgain) {
+    CellCountingStyle style;
+    grid.setStyle(&style);
+    fillRows();
+    paintCells(true);
+    showGrid(700, 200);
+    shown();
+    const int first = style.cells;
+    EXPECT_GT(first, 0);
+    shown();
+    EXPECT_EQ(style.cells, first);
+    // A cell whose text changed is drawn afresh, the others are not.
+    grid.setCell(model::ColDuration, 0, QStringLiteral("12345"));
+    shown();
+    EXPECT_EQ(style.cells, first + 1);
+    grid.setStyle(QApplication::style());
+}
+
+// Without a painter the table looks as Qt's own table view of the same rows
+// does: the same texts and the same grid lines.
+TEST_F(StepGridDrawingTest, TextsAndGridLinesLookLikeQtsTableView) {
+    fillRows();
+    grid.selectRow(-1);
+    showGrid(700, 200);
+    QTableView reference;
+    reference.setModel(grid.gridModel());
+    reference.setFont(grid.font());
+    reference.setSelectionMode(QAbstractItemView::NoSelection);
+    reference.setFocusPolicy(Qt::NoFocus);
+    reference.setWordWrap(false);
+    reference.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    reference.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    reference.horizontalHeader()->setFixedHeight(grid.horizontalHeader()->height());
+    reference.horizontalHeader()->setDefaultSectionSize(grid.columnWidth(0));
+    reference.verticalHeader()->setDefaultSectionSize(grid.rowHeight(0));
+    reference.verticalHeader()->hide();
+    reference.setColumnHidden(model::ColHidden, true);
+    reference.setColumnWidth(model::ColRedEffect, 30);
+    reference.resize(grid.size());
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    ASSERT_EQ(reference.viewport()->size(), grid.viewport()->size());
+    reference.viewport()->repaint();
+    // The very long cell is laid out only as far as it shows; the view
+    // shows the same, so only the grid is compared there.
+    const QImage expected = reference.viewport()->grab().toImage();
+    const QImage actual = shown();
+    EXPECT_TRUE(actual == expected);
+    // A repaint of a band alone leaves on screen what the full repaint did.
+    const auto screen = [this] {
+        QApplication::processEvents();
+        return grid.screen()->grabWindow(grid.winId()).toImage();
+    };
+    const QImage full = screen();
+    grid.viewport()->update(QRect(0, grid.rowViewportPosition(2) - 5, 300, 30));
+    grid.viewport()->update(QRect(200, grid.rowViewportPosition(4) + 3, 250, 10));
+    EXPECT_TRUE(screen() == full);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QString>
@@ -821,6 +822,152 @@ TEST_F(ToolkitStatusBarTest, DoubleClickOnALabelReachesTheBar) {
     // Through the window, so the pointer lands on whatever widget is under it.
     QTest::mouseDClick(bar.windowHandle(), Qt::LeftButton, {}, label->geometry().center());
     EXPECT_EQ(doubleClicks, 1);
+}
+
+// ---- drawing of the value field and the swatch ----
+
+// A field draws the pixels a plain line edit of its text and font draws, its
+// frame now copied from a picture, framed or not, focused or not, and with a
+// digits-only text laid out without the shaper.
+TEST(ToolkitValueFieldDrawingTest, LooksLikeAPlainLineEdit) {
+    QWidget host;
+    host.resize(400, 140);
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, QColor(200, 120, 40));
+    host.setPalette(palette);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(16);
+    auto* field = new toolkit::ValueField(&host);
+    auto* plain = new QLineEdit(&host);
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(field), plain}) {
+        edit->setFont(font);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setText(QStringLiteral("6500"));
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
+    field->setAllowedCharacters(QStringLiteral("0123456789"));
+    EXPECT_TRUE(field->font().styleStrategy() & QFont::PreferNoShaping);
+    EXPECT_FALSE(plain->font().styleStrategy() & QFont::PreferNoShaping);
+    field->setGeometry(10, 10, 93, 28);
+    plain->setGeometry(210, 10, 93, 28);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const auto drawn = [&](QLineEdit* edit) {
+        QApplication::processEvents();
+        return host.grab(edit->geometry()).toImage();
+    };
+    struct Look {
+        const char* name;
+        bool frame;
+        bool focus;
+    };
+    for (const Look& look : {Look{"framed", true, false}, Look{"frameless", false, false},
+                             Look{"framed with the focus", true, true}}) {
+        SCOPED_TRACE(look.name);
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(field), plain}) {
+            edit->setFrame(look.frame);
+        }
+        if (look.focus) {
+            // A cursor that does not blink, so both show it.
+            const int flashTime = QApplication::cursorFlashTime();
+            QApplication::setCursorFlashTime(0);
+            field->setFocusPolicy(Qt::StrongFocus);
+            plain->setFocusPolicy(Qt::StrongFocus);
+            host.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+            field->setFocus();
+            const QImage focusedField = drawn(field);
+            plain->setFocus();
+            EXPECT_TRUE(focusedField == drawn(plain));
+            QApplication::setCursorFlashTime(flashTime);
+        } else {
+            EXPECT_TRUE(drawn(field) == drawn(plain));
+            // Again, from the picture made by the first paint.
+            EXPECT_TRUE(drawn(field) == drawn(plain));
+        }
+    }
+}
+
+// The outline drawn as four fills covers the pixels the stroked rectangle did.
+TEST(ToolkitFilledRectTest, OutlineCoversTheRectanglesEdge) {
+    const QColor fill(10, 200, 30);
+    for (const QColor& border : {QColor(192, 192, 192), QColor(0, 0, 255, 128)}) {
+        SCOPED_TRACE(border.name(QColor::HexArgb).toStdString());
+        toolkit::FilledRect swatch;
+        swatch.resize(31, 17);
+        swatch.setFill(fill);
+        swatch.setBorder(border);
+        QImage expected(swatch.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.fillRect(expected.rect(), fill);
+            painter.setPen(border);
+            painter.drawRect(expected.rect().adjusted(0, 0, -1, -1));
+        }
+        QImage actual(swatch.size(), QImage::Format_ARGB32_Premultiplied);
+        actual.fill(Qt::transparent);
+        swatch.render(&actual, QPoint(), QRegion(), QWidget::RenderFlags());
+        EXPECT_TRUE(actual == expected);
+    }
+}
+
+// A caption drawn from its picture shows what a plain label draws, within one
+// level of rounding, coloured and black, over a background of two colours.
+TEST(ToolkitTextPictureTest, ACaptionLooksLikeAPlainLabel) {
+    QWidget host;
+    host.resize(300, 60);
+    auto* under = new QWidget(&host);  // half of each label lies over it
+    under->setAutoFillBackground(true);
+    QPalette palette = under->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    under->setPalette(palette);
+    under->setGeometry(0, 0, 300, 20);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(15);
+    font.setBold(true);
+    QLabel* labels[2];
+    for (int i = 0; i < 2; ++i) {
+        labels[i] = new QLabel(QStringLiteral("GREEN ms"), &host);
+        labels[i]->setFont(font);
+        labels[i]->setGeometry(10 + 140 * i, 10, 120, 20);
+    }
+    toolkit::keepTextPictures(labels[0]);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    for (const QColor& colour : {QColor(Qt::black), QColor(0, 128, 0)}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        for (QLabel* label : labels) {
+            QPalette text = label->palette();
+            text.setColor(QPalette::WindowText, colour);
+            label->setPalette(text);
+        }
+        for (int pass = 0; pass < 2; ++pass) {  // the picture made, then copied
+            QApplication::processEvents();
+            const QImage shown = host.grab().toImage();
+            const QImage a =
+                shown.copy(QRect(labels[0]->geometry().topLeft() * shown.devicePixelRatio(),
+                                 labels[0]->size() * shown.devicePixelRatio()));
+            const QImage b =
+                shown.copy(QRect(labels[1]->geometry().topLeft() * shown.devicePixelRatio(),
+                                 labels[1]->size() * shown.devicePixelRatio()));
+            ASSERT_EQ(a.size(), b.size());
+            int most = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y);
+                    const QRgb q = b.pixel(x, y);
+                    most =
+                        std::max({most, std::abs(qRed(p) - qRed(q)),
+                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+                }
+            }
+            EXPECT_LE(most, 1);
+            labels[0]->update();
+            labels[1]->update();
+        }
+    }
 }
 
 }  // namespace
