@@ -40,9 +40,10 @@ public:
 };
 
 // The factory of real timers. On Linux a precise timer is a timerfd on the
-// monotonic clock, watched by the event loop, which wakes within microseconds
-// instead of Qt's whole milliseconds and costs no spinning; elsewhere, and for
-// coarse timers, it is a single-shot QTimer of the given type.
+// monotonic clock, watched by the event loop, which wakes a little ahead and
+// waits the last microseconds on the clock, so a tick lands within microseconds
+// instead of Qt's whole milliseconds; elsewhere, and for coarse timers, it is a
+// single-shot QTimer of the given type.
 TickSourceFactory& qtTickSources();
 
 // A periodic timer with the behaviour the windows rely on:
