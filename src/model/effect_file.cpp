@@ -186,8 +186,10 @@ void buildLines(const EffectHeader& header, const StepList& rows, Lines& lines) 
     }
 }
 
-// The rows of lines first..end-1 (first at least 1) into rows[0..end-first-1].
-void readRows(const LineList& lines, std::size_t first, std::size_t end, StepList& rows) {
+// The rows of lines first..end-1 (first at least 1) into rows[0..end-first-1], which
+// are empty.
+template <typename Rows>
+void readRows(const LineList& lines, std::size_t first, std::size_t end, Rows& rows) {
     LineFields fields;
     for (std::size_t i = first; i < end; ++i) {
         const std::string_view text(lines[i]);
@@ -316,6 +318,20 @@ StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t e
     rows.resize(end - first);
     readRows(lines, first, end, rows);
     return rows;
+}
+
+void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
+                     std::vector<StepRecord>& rows) {
+    end = std::min(end, lines.size());
+    if (first < 1 || first >= end) {
+        rows.clear();
+        return;
+    }
+    rows.resize(end - first);
+    for (StepRecord& row : rows) {
+        row = StepRecord();
+    }
+    readRows(lines, first, end, rows);
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

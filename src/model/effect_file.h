@@ -105,6 +105,10 @@ ParsedEffect ParseEffectLines(const LineList& lines);
 // stops there) as ParseEffectLines gives them: a step line reads alike wherever
 // it stands, so a long effect can be read a slice at a time.
 StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end);
+// The same rows into records kept from an earlier slice: a reader that needs each row
+// only briefly makes no record a row.
+void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
+                     std::vector<StepRecord>& rows);
 
 // The lines of a text: split at CR LF, a lone CR and a lone LF; a line end at
 // the very end starts no further line; a NUL ends the text.

@@ -10,10 +10,18 @@
 
 namespace model {
 
+namespace {
+
+// Nearly every cell is a short number already, which a field shows as it is.
+bool showsAsIs(std::string_view text, std::size_t limit) {
+    return text.size() <= limit &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 std::string valueFieldText(std::string_view text, std::size_t limit) {
-    // Nearly every cell is a short number already.
-    if (text.size() <= limit &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (showsAsIs(text, limit)) {
         return std::string(text);
     }
     std::string kept;
@@ -32,6 +40,14 @@ namespace {
 
 // Sets a field as the program does; true when its text changed, which runs its reaction.
 bool setField(std::string& field, std::string_view text, std::size_t limit) {
+    // Compared in place: a walk over millions of rows sets every field at each.
+    if (showsAsIs(text, limit)) {
+        if (text == field) {
+            return false;
+        }
+        field.assign(text.data(), text.size());
+        return true;
+    }
     std::string kept = valueFieldText(text, limit);
     if (kept == field) {
         return false;
