@@ -273,10 +273,12 @@ private:
         const bool clean = shape.clean;
         // A clean line of the written shape needs its fields one by one only where the
         // reader may have brought a value to a bound, which leaves the bound in the cell.
-        const auto& cells = row.cells;
-        const bool atBound = cells[model::ColRed] == "255" || cells[model::ColGreen] == "255" ||
-                             cells[model::ColBlue] == "255" || cells[model::ColWhite] == "2700" ||
-                             cells[model::ColWhite] == "6500" || cells[model::ColWhiteMix] == "100";
+        const auto holds = [&row](int column, std::string_view bound) {
+            return row.cells[column].view() == bound;
+        };
+        const bool atBound = holds(model::ColRed, "255") || holds(model::ColGreen, "255") ||
+                             holds(model::ColBlue, "255") || holds(model::ColWhite, "2700") ||
+                             holds(model::ColWhite, "6500") || holds(model::ColWhiteMix, "100");
         if (!clean || commas != kStepCommas || atBound) {
             splitRaw(region, m_pieces);
         } else {
@@ -422,13 +424,12 @@ private:
                         "previous duration goes on");
             }
         }
-        const std::string shown = fieldKeeps(duration, model::kDurationFieldLimit)
-                                      ? std::string(duration)
-                                      : model::valueFieldText(duration, model::kDurationFieldLimit);
-        if (shown != duration) {
-            finding(i, "duration " + quoted(duration) + " shows as " + quoted(shown) +
-                           " in the duration field");
+        if (fieldKeeps(duration, model::kDurationFieldLimit)) {
+            return;  // the field shows it as it is
         }
+        const std::string shown = model::valueFieldText(duration, model::kDurationFieldLimit);
+        finding(i, "duration " + quoted(duration) + " shows as " + quoted(shown) +
+                       " in the duration field");
     }
 
     void checkLevels(size_t i, const model::StepRecord& row, const model::PlaybackWalk::Step& step,
