@@ -1,6 +1,7 @@
 #include "model/playback_run.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -101,14 +102,18 @@ bool FieldPreview::setLevel(int index, std::string_view cell) {
 // Each share's reaction sets the other to its complement; the exchange settles once a
 // complement is the text that share already holds.
 void FieldPreview::setShare(bool white, std::string_view text) {
-    std::string digits(text);
+    // The complement's digits are made here, not in a string of their own: every row
+    // of a walk runs this exchange.
+    char digits[24];
     // Three digits settle within a few turns; the bound only guards the loop.
     for (int turn = 0; turn < 64; ++turn) {
         std::string& field = white ? m_fields.whiteShare : m_fields.rgbShare;
-        if (!setField(field, digits, kShareFieldLimit)) {
+        if (!setField(field, text, kShareFieldLimit)) {
             return;
         }
-        digits = std::to_string(complementShare(field));
+        const char* const end =
+            std::to_chars(digits, digits + sizeof digits, complementShare(field)).ptr;
+        text = std::string_view(digits, static_cast<std::size_t>(end - digits));
         white = !white;
     }
 }
