@@ -40,6 +40,11 @@ struct EffectFile {
     size_t rowCount() const { return lines.empty() ? 0 : lines.size() - 1; }
 };
 
+// The lines of a text as model::splitLineList gives them. A long text's two halves are
+// split side by side on two threads: the split is the longest step before the rows.
+constexpr size_t kSplitHalvesFrom = 1 << 20;
+model::LineList splitFileLines(std::string_view text, size_t halvesFrom = kSplitHalvesFrom);
+
 // Reads FILE ("-" for standard input) as Load does; on failure tells why on err
 // and gives nothing.
 std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,

@@ -275,6 +275,21 @@ void LineList::push_back(std::string_view line) {
     m_text += line;
 }
 
+void LineList::append(const LineList& more) {
+    if (more.empty()) {
+        return;
+    }
+    const std::size_t base = empty() ? 0 : m_text.size() + 2;
+    reserve(size() + more.size(), base + more.m_text.size());
+    if (!empty()) {
+        m_text += "\r\n";
+    }
+    m_text += more.m_text;
+    for (const std::size_t start : more.m_starts) {
+        m_starts.push_back(base + start);
+    }
+}
+
 void LineList::reserve(std::size_t lines, std::size_t bytes) {
     m_starts.reserve(lines);
     m_text.reserve(bytes);

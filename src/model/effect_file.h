@@ -58,6 +58,8 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
     void push_back(std::string_view line);
+    // The lines of more after these, as if pushed one by one.
+    void append(const LineList& more);
     void reserve(std::size_t lines, std::size_t bytes);
     // The lines joined with CR LF between them and none after the last.
     std::string_view joined() const { return m_text; }
