@@ -52,6 +52,21 @@ std::optional<size_t> nulLine(std::string_view text) {
 
 }  // namespace
 
+model::LineList splitFileLines(std::string_view text, size_t halvesFrom) {
+    text = text.substr(0, text.find('\0'));
+    // Cut after a line feed, so that no line and no CR LF pair is parted.
+    const size_t cut =
+        text.size() < halvesFrom ? std::string_view::npos : text.find('\n', text.size() / 2);
+    if (cut == std::string_view::npos) {
+        return model::splitLineList(text);
+    }
+    auto second = std::async(std::launch::async,
+                             [rest = text.substr(cut + 1)] { return model::splitLineList(rest); });
+    model::LineList lines = model::splitLineList(text.substr(0, cut + 1));
+    lines.append(second.get());
+    return lines;
+}
+
 int usageError(Streams io, const std::string& command, const std::string& message) {
     io.err << "brev" << (command.empty() ? "" : " " + command) << ": " << message << "\n"
            << "Try 'brev" << (command.empty() ? "" : " " + command) << " --help'.\n";
@@ -141,7 +156,7 @@ std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
         std::string decoded;
         const std::string_view text = toolkit::decodedView(bytes, decoded);
         file->nulLine = nulLine(text);
-        file->lines = model::splitLineList(text);
+        file->lines = splitFileLines(text);
     } catch (const std::exception& e) {
         io.err << "brev " << command << ": " << e.what() << "\n";
         return nullptr;

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "model/effect_file.h"
@@ -41,6 +40,11 @@ struct EffectFile {
     size_t rowCount() const { return lines.empty() ? 0 : lines.size() - 1; }
 };
 
+// The lines of a text as model::splitLineList gives them. A long text's two halves are
+// split side by side on two threads: the split is the longest step before the rows.
+constexpr size_t kSplitHalvesFrom = 1 << 20;
+model::LineList splitFileLines(std::string_view text, size_t halvesFrom = kSplitHalvesFrom);
+
 // Reads FILE ("-" for standard input) as Load does; on failure tells why on err
 // and gives nothing.
 std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
@@ -48,7 +52,8 @@ std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
 
 // Calls visit(index, row) for the rows in order until it returns false. The rows are
 // read in slices, so a long effect's rows are never all held, and the next slice is
-// read on a second thread while this one is visited.
+// read on a second thread while this one is visited. The two slices' records are
+// reused from slice to slice: a row is needed only while it is visited.
 template <typename Visit>
 void forEachRow(const EffectFile& file, Visit&& visit) {
     constexpr size_t kSlice = 8192;
@@ -56,39 +61,15 @@ void forEachRow(const EffectFile& file, Visit&& visit) {
     if (lines <= 1) {
         return;
     }
-    const auto read = [&file](size_t first) {
-        return model::ParseEffectRows(file.lines, first, first + kSlice);
-    };
-    // The reading thread also frees the slice visited before, once it has handed over
-    // the next: its records were made there, and freeing them here would contend for
-    // the allocator's lock, while freeing them before the reading would delay it.
-    std::thread reader;
-    struct Joined {
-        std::thread& thread;
-        ~Joined() {
-            if (thread.joinable()) {
-                thread.join();
-            }
-        }
-    } joined{reader};
-    model::StepList visited;
-    std::future<model::StepList> next;
-    model::StepList rows = read(1);
+    std::vector<model::StepRecord> rows;
+    std::vector<model::StepRecord> nextRows;
+    model::ParseEffectRows(file.lines, 1, 1 + kSlice, rows);
+    // Declared after the records it fills: on every way out its end waits for the reading.
+    std::future<void> next;
     for (size_t first = 1; first < lines; first += kSlice) {
         if (first + kSlice < lines) {
-            if (reader.joinable()) {
-                reader.join();
-            }
-            std::promise<model::StepList> promise;
-            next = promise.get_future();
-            reader = std::thread([&read, start = first + kSlice, promise = std::move(promise),
-                                  old = std::move(visited)]() mutable {
-                try {
-                    promise.set_value(read(start));
-                } catch (...) {
-                    promise.set_exception(std::current_exception());
-                }
-                old = model::StepList();
+            next = std::async(std::launch::async, [&file, &nextRows, start = first + kSlice] {
+                model::ParseEffectRows(file.lines, start, start + kSlice, nextRows);
             });
         }
         for (size_t k = 0; k < rows.size(); ++k) {
@@ -97,8 +78,8 @@ void forEachRow(const EffectFile& file, Visit&& visit) {
             }
         }
         if (first + kSlice < lines) {
-            visited = std::move(rows);
-            rows = next.get();
+            next.get();
+            rows.swap(nextRows);
         }
     }
 }

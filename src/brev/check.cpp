@@ -2,6 +2,7 @@
 // will bite later, one finding a line.
 
 #include <algorithm>
+#include <array>
 #include <ostream>
 
 #include "brev/brev.h"
@@ -93,13 +94,31 @@ std::optional<int32_t> readNumber(std::string_view text) {
     return value;
 }
 
-bool allKeptOrComma(std::string_view region) {
-    for (const char c : region) {
-        if (c != ',' && !isKept(c)) {
-            return false;
+// The commas of a scanned part of a line, and whether all else in it is kept: one
+// pass over each of a million lines, so each character is classed by a table.
+struct RegionShape {
+    size_t commas = 0;
+    bool clean = true;
+};
+
+RegionShape regionShape(std::string_view region) {
+    enum : unsigned char { kDropped, kKept, kComma };
+    static const auto kClass = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = 0; c < 256; ++c) {
+            table[c] = c == ',' ? kComma : isKept(static_cast<char>(c)) ? kKept : kDropped;
         }
+        return table;
+    }();
+    RegionShape shape;
+    bool dropped = false;
+    for (const char c : region) {
+        const unsigned char kind = kClass[static_cast<unsigned char>(c)];
+        shape.commas += kind == kComma;
+        dropped |= kind == kDropped;
     }
-    return true;
+    shape.clean = !dropped;
+    return shape;
 }
 
 class FileChecker {
@@ -249,14 +268,17 @@ private:
             return;
         }
         const std::string_view region = text.substr(2, text.size() - 3);
-        const size_t commas = static_cast<size_t>(std::count(region.begin(), region.end(), ','));
-        const bool clean = allKeptOrComma(region);
+        const RegionShape shape = regionShape(region);
+        const size_t commas = shape.commas;
+        const bool clean = shape.clean;
         // A clean line of the written shape needs its fields one by one only where the
         // reader may have brought a value to a bound, which leaves the bound in the cell.
-        const auto& cells = row.cells;
-        const bool atBound = cells[model::ColRed] == "255" || cells[model::ColGreen] == "255" ||
-                             cells[model::ColBlue] == "255" || cells[model::ColWhite] == "2700" ||
-                             cells[model::ColWhite] == "6500" || cells[model::ColWhiteMix] == "100";
+        const auto holds = [&row](int column, std::string_view bound) {
+            return row.cells[column].view() == bound;
+        };
+        const bool atBound = holds(model::ColRed, "255") || holds(model::ColGreen, "255") ||
+                             holds(model::ColBlue, "255") || holds(model::ColWhite, "2700") ||
+                             holds(model::ColWhite, "6500") || holds(model::ColWhiteMix, "100");
         if (!clean || commas != kStepCommas || atBound) {
             splitRaw(region, m_pieces);
         } else {
@@ -402,13 +424,12 @@ private:
                         "previous duration goes on");
             }
         }
-        const std::string shown = fieldKeeps(duration, model::kDurationFieldLimit)
-                                      ? std::string(duration)
-                                      : model::valueFieldText(duration, model::kDurationFieldLimit);
-        if (shown != duration) {
-            finding(i, "duration " + quoted(duration) + " shows as " + quoted(shown) +
-                           " in the duration field");
+        if (fieldKeeps(duration, model::kDurationFieldLimit)) {
+            return;  // the field shows it as it is
         }
+        const std::string shown = model::valueFieldText(duration, model::kDurationFieldLimit);
+        finding(i, "duration " + quoted(duration) + " shows as " + quoted(shown) +
+                       " in the duration field");
     }
 
     void checkLevels(size_t i, const model::StepRecord& row, const model::PlaybackWalk::Step& step,
@@ -469,11 +490,13 @@ private:
                         {model::ColWhiteEffect, "white"}};
         for (const auto& effect : kEffects) {
             const std::string_view cell = row.cells[effect.column];
-            if (!model::readChannelEffect(cell)) {
-                finding(i, std::string(effect.name) + " effect " + quoted(cell) +
-                               " is neither SMOOTH nor EDGE: the " + effect.name +
-                               " channel keeps its transition kind");
+            // The texts a saved file holds are read at once.
+            if (cell == "SMOOTH" || cell == "EDGE" || model::readChannelEffect(cell)) {
+                continue;
             }
+            finding(i, std::string(effect.name) + " effect " + quoted(cell) +
+                           " is neither SMOOTH nor EDGE: the " + effect.name +
+                           " channel keeps its transition kind");
         }
     }
 

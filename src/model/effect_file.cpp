@@ -186,8 +186,10 @@ void buildLines(const EffectHeader& header, const StepList& rows, Lines& lines) 
     }
 }
 
-// The rows of lines first..end-1 (first at least 1) into rows[0..end-first-1].
-void readRows(const LineList& lines, std::size_t first, std::size_t end, StepList& rows) {
+// The rows of lines first..end-1 (first at least 1) into rows[0..end-first-1], which
+// are empty.
+template <typename Rows>
+void readRows(const LineList& lines, std::size_t first, std::size_t end, Rows& rows) {
     LineFields fields;
     for (std::size_t i = first; i < end; ++i) {
         const std::string_view text(lines[i]);
@@ -273,6 +275,21 @@ void LineList::push_back(std::string_view line) {
     m_text += line;
 }
 
+void LineList::append(const LineList& more) {
+    if (more.empty()) {
+        return;
+    }
+    const std::size_t base = empty() ? 0 : m_text.size() + 2;
+    reserve(size() + more.size(), base + more.m_text.size());
+    if (!empty()) {
+        m_text += "\r\n";
+    }
+    m_text += more.m_text;
+    for (const std::size_t start : more.m_starts) {
+        m_starts.push_back(base + start);
+    }
+}
+
 void LineList::reserve(std::size_t lines, std::size_t bytes) {
     m_starts.reserve(lines);
     m_text.reserve(bytes);
@@ -316,6 +333,20 @@ StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t e
     rows.resize(end - first);
     readRows(lines, first, end, rows);
     return rows;
+}
+
+void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
+                     std::vector<StepRecord>& rows) {
+    end = std::min(end, lines.size());
+    if (first < 1 || first >= end) {
+        rows.clear();
+        return;
+    }
+    rows.resize(end - first);
+    for (StepRecord& row : rows) {
+        row = StepRecord();
+    }
+    readRows(lines, first, end, rows);
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

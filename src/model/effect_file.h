@@ -58,6 +58,8 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
     void push_back(std::string_view line);
+    // The lines of more after these, as if pushed one by one.
+    void append(const LineList& more);
     void reserve(std::size_t lines, std::size_t bytes);
     // The lines joined with CR LF between them and none after the last.
     std::string_view joined() const { return m_text; }
@@ -105,6 +107,10 @@ ParsedEffect ParseEffectLines(const LineList& lines);
 // stops there) as ParseEffectLines gives them: a step line reads alike wherever
 // it stands, so a long effect can be read a slice at a time.
 StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end);
+// The same rows into records kept from an earlier slice: a reader that needs each row
+// only briefly makes no record a row.
+void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
+                     std::vector<StepRecord>& rows);
 
 // The lines of a text: split at CR LF, a lone CR and a lone LF; a line end at
 // the very end starts no further line; a NUL ends the text.

@@ -1,6 +1,7 @@
 #include "model/playback_run.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -10,10 +11,18 @@
 
 namespace model {
 
+namespace {
+
+// Nearly every cell is a short number already, which a field shows as it is.
+bool showsAsIs(std::string_view text, std::size_t limit) {
+    return text.size() <= limit &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 std::string valueFieldText(std::string_view text, std::size_t limit) {
-    // Nearly every cell is a short number already.
-    if (text.size() <= limit &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (showsAsIs(text, limit)) {
         return std::string(text);
     }
     std::string kept;
@@ -32,6 +41,14 @@ namespace {
 
 // Sets a field as the program does; true when its text changed, which runs its reaction.
 bool setField(std::string& field, std::string_view text, std::size_t limit) {
+    // Compared in place: a walk over millions of rows sets every field at each.
+    if (showsAsIs(text, limit)) {
+        if (text == field) {
+            return false;
+        }
+        field.assign(text.data(), text.size());
+        return true;
+    }
     std::string kept = valueFieldText(text, limit);
     if (kept == field) {
         return false;
@@ -85,14 +102,18 @@ bool FieldPreview::setLevel(int index, std::string_view cell) {
 // Each share's reaction sets the other to its complement; the exchange settles once a
 // complement is the text that share already holds.
 void FieldPreview::setShare(bool white, std::string_view text) {
-    std::string digits(text);
+    // The complement's digits are made here, not in a string of their own: every row
+    // of a walk runs this exchange.
+    char digits[24];
     // Three digits settle within a few turns; the bound only guards the loop.
     for (int turn = 0; turn < 64; ++turn) {
         std::string& field = white ? m_fields.whiteShare : m_fields.rgbShare;
-        if (!setField(field, digits, kShareFieldLimit)) {
+        if (!setField(field, text, kShareFieldLimit)) {
             return;
         }
-        digits = std::to_string(complementShare(field));
+        const char* const end =
+            std::to_chars(digits, digits + sizeof digits, complementShare(field)).ptr;
+        text = std::string_view(digits, static_cast<std::size_t>(end - digits));
         white = !white;
     }
 }

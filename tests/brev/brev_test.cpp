@@ -657,3 +657,30 @@ TEST(BrevLongFile, SlicesReadAsTheWholeFile) {
         }
     }
 }
+
+// A long text is split in two halves side by side: wherever the cut falls, the lines are
+// those of the one split, line ends of every kind and a NUL included.
+TEST(BrevLongFile, TheHalvesSplitAsTheWholeText) {
+    const std::string texts[] = {
+        "",
+        "a",
+        "\n",
+        "a\n",
+        "\n\n\n\n",
+        "ab\r\ncd",
+        "ab\r\ncd\r\n",
+        "\r\r\r\n\r",
+        "a\rb\rc\nd\re\n\nf",
+        "x\r\n\r\n\r\ny\r",
+        std::string("ab\ncd\n\0ef\ngh\n", 14),
+        std::string("\0\n\n", 3),
+        "#1,a,1,#\r\n$,1$\r\n$,2$\r\n$,3$\r\n$,4$",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const model::LineList whole = model::splitLineList(text);
+        for (const size_t halvesFrom : {size_t{0}, size_t{1}, text.size(), text.size() + 1}) {
+            EXPECT_EQ(brev::splitFileLines(text, halvesFrom), whole) << "from " << halvesFrom;
+        }
+    }
+}

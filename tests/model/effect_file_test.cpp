@@ -419,7 +419,8 @@ TEST(EffectFileLinesTest, TheLineListHoldsTheLinesOfTheWriter) {
     EXPECT_TRUE(model::BuildEffectLineList(kSunrise, StepList()).empty());
 }
 
-// A slice of the lines reads as the same rows of the whole parse, wherever it starts and ends.
+// A slice of the lines reads as the same rows of the whole parse, wherever it starts and ends,
+// also into records kept from earlier slices, which held other and longer texts.
 TEST(EffectFileRowsTest, SlicesReadAsTheWholeFile) {
     const std::string texts[] = {
         "#2,Sunrise,3,#\r\n$,200,255,SMOOTH,128,EDGE,0,SMOOTH,0,SMOOTH,0,SMOOTH,65,100,748$",
@@ -432,6 +433,9 @@ TEST(EffectFileRowsTest, SlicesReadAsTheWholeFile) {
         SCOPED_TRACE(text);
         const LineList lines = splitLineList(text);
         const ParsedEffect whole = ParseEffectLines(lines);
+        StepRecord used;
+        used.cells.fill(std::string(40, 'x'));
+        std::vector<StepRecord> kept(3, used);
         for (std::size_t first = 1; first <= lines.size() + 1; ++first) {
             for (std::size_t end = first; end <= lines.size() + 2; ++end) {
                 SCOPED_TRACE(testing::Message() << "lines " << first << ".." << end);
@@ -441,11 +445,20 @@ TEST(EffectFileRowsTest, SlicesReadAsTheWholeFile) {
                 for (std::size_t i = 0; i < slice.size(); ++i) {
                     EXPECT_EQ(slice[i], whole.rows[first - 1 + i]);
                 }
+                model::ParseEffectRows(lines, first, end, kept);
+                ASSERT_EQ(kept.size(), slice.size());
+                for (std::size_t i = 0; i < kept.size(); ++i) {
+                    EXPECT_EQ(kept[i], slice[i]);
+                }
+                kept.resize(kept.size() + 1, used);
             }
         }
     }
     // Line 0 is the header's and never read as a row.
     EXPECT_TRUE(model::ParseEffectRows(splitLineList("$,1$\n$,2$"), 0, 2).empty());
+    std::vector<StepRecord> kept(2);
+    model::ParseEffectRows(splitLineList("$,1$\n$,2$"), 0, 2, kept);
+    EXPECT_TRUE(kept.empty());
 }
 
 }  // namespace
