@@ -90,11 +90,8 @@ public:
         ++m_pos;
         bool seen[5] = {};
         static const char* const kKeys[5] = {"header", "name", "slot", "repeat", "rows"};
-        skipSpace();
-        if (peek() == '}') {
-            ++m_pos;
-        } else {
-            for (;;) {
+        if (!closesAtOnce('}')) {
+            do {
                 skipSpace();
                 if (peek() != '"') {
                     fail("expected a key in double quotes");
@@ -135,17 +132,7 @@ public:
                         rows(doc.rows);
                         break;
                 }
-                skipSpace();
-                if (peek() == ',') {
-                    ++m_pos;
-                    continue;
-                }
-                if (peek() == '}') {
-                    ++m_pos;
-                    break;
-                }
-                fail("expected ',' or '}'");
-            }
+            } while (anotherItem('}', "expected ',' or '}'"));
         }
         for (int k = 0; k < 5; ++k) {
             if (!seen[k]) {
@@ -343,26 +330,14 @@ private:
             fail("rows must be an array of rows, found " + kindHere());
         }
         ++m_pos;
-        skipSpace();
-        if (peek() == ']') {
-            ++m_pos;
+        if (closesAtOnce(']')) {
             return;
         }
-        for (;;) {
+        do {
             skipSpace();
             rows.push_back(model::StepRecord{});
             row(rows[rows.size() - 1], rows.size());
-            skipSpace();
-            if (peek() == ',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() == ']') {
-                ++m_pos;
-                break;
-            }
-            fail("expected ',' or ']' after a row");
-        }
+        } while (anotherItem(']', "expected ',' or ']' after a row"));
     }
 
     void row(model::StepRecord& record, size_t number) {
@@ -371,13 +346,11 @@ private:
             fail(which + " must be an array of cell texts, found " + kindHere());
         }
         ++m_pos;
-        skipSpace();
-        if (peek() == ']') {
-            ++m_pos;
+        if (closesAtOnce(']')) {
             return;
         }
         size_t cells = 0;
-        for (;;) {
+        do {
             skipSpace();
             if (cells == model::kStepColumns) {
                 fail(which + " has more than " + std::to_string(model::kStepColumns) + " cells");
@@ -387,17 +360,34 @@ private:
                      kindHere());
             }
             record.cells[cells++] = string();
-            skipSpace();
-            if (peek() == ',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() == ']') {
-                ++m_pos;
-                return;
-            }
-            fail("expected ',' or ']' in " + which);
+        } while (anotherItem(']', "expected ',' or ']' in ", which));
+    }
+
+    // Just after an opening bracket: whether the list is empty, its closing
+    // bracket then taken.
+    bool closesAtOnce(char close) {
+        skipSpace();
+        if (peek() != close) {
+            return false;
         }
+        ++m_pos;
+        return true;
+    }
+
+    // After an item: a comma means another follows, the closing bracket ends
+    // the list; anything else is refused with the refusal and what it is about
+    // (the message is made only then: cells pass here by the million).
+    bool anotherItem(char close, const char* refusal, const std::string& about = {}) {
+        skipSpace();
+        if (peek() == ',') {
+            ++m_pos;
+            return true;
+        }
+        if (peek() != close) {
+            fail(refusal + about);
+        }
+        ++m_pos;
+        return false;
     }
 
     std::string_view m_text;
