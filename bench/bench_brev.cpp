@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/effect_file.h"
+#include "varied_steps.h"
 
 extern char** environ;
 
@@ -25,29 +25,10 @@ constexpr int kSteps = 1000000;
 
 bool g_fileMade = false;
 
-// Varied valid steps, as a user would enter them; a fixed generator keeps runs comparable.
+// Varied valid steps, as a user would enter them, written once per run.
 const std::string& effectFile() {
     static const std::string kPath = [] {
-        uint32_t state = 12345;
-        auto next = [&state](uint32_t range) {
-            state = state * 1664525u + 1013904223u;
-            return (state >> 8) % range;
-        };
-        auto kind = [&next]() { return next(2) == 0 ? "SMOOTH" : "EDGE"; };
-        model::StepList rows(kSteps);
-        for (int i = 0; i < kSteps; ++i) {
-            rows[i].cells = {std::to_string(20 + next(60000)),
-                             std::to_string(next(256)),
-                             kind(),
-                             std::to_string(next(256)),
-                             kind(),
-                             std::to_string(next(256)),
-                             kind(),
-                             std::to_string(2700 + next(39) * 100),
-                             kind(),
-                             std::to_string(next(101)),
-                             ""};
-        }
+        const model::StepList rows = makeVariedSteps(kSteps, WhiteKelvin::WholeHundreds);
         const std::string bytes =
             model::joinLines(model::BuildEffectLines({"3", "Sunrise", "12"}, rows));
         // One file per run, so that runs side by side never share it.

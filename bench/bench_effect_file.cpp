@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/effect_file.h"
+#include "varied_steps.h"
 
 namespace {
 
@@ -19,33 +20,8 @@ constexpr int kSteps = 100000;
 
 const model::EffectHeader kHeader{"3", "Sunrise over the bay", "12"};
 
-// Varied cells as a user would enter them; a fixed generator keeps runs comparable.
-model::StepList makeRows() {
-    uint32_t state = 12345;
-    auto next = [&state](uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    };
-    auto kind = [&next]() { return next(2) == 0 ? "SMOOTH" : "EDGE"; };
-    model::StepList rows(kSteps);
-    for (int i = 0; i < kSteps; ++i) {
-        rows[i].cells = {std::to_string(20 + next(60000)),
-                         std::to_string(next(256)),
-                         kind(),
-                         std::to_string(next(256)),
-                         kind(),
-                         std::to_string(next(256)),
-                         kind(),
-                         std::to_string(2700 + next(3801)),
-                         kind(),
-                         std::to_string(next(101)),
-                         ""};
-    }
-    return rows;
-}
-
 const model::StepList& rows() {
-    static const model::StepList kRows = makeRows();
+    static const model::StepList kRows = makeVariedSteps(kSteps, WhiteKelvin::Any);
     return kRows;
 }
 
