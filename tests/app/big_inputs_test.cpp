@@ -35,17 +35,6 @@ namespace {
 const WindowTest::Row kStep = {"200",    "255",  "SMOOTH", "128", "EDGE", "0",
                                "SMOOTH", "6500", "SMOOTH", "100", ""};
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // Records the text of every view item the style is asked to draw.
 class TextRecordingStyle : public QProxyStyle {
 public:

@@ -4,8 +4,20 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "toolkit/guard.h"
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 class ManualClock::Source : public toolkit::TickSource {
 public:

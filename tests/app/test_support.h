@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,11 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
     }
     *out << " }";
 }
+
+// The bytes of a file, or "<missing>" when it cannot be read.
+QByteArray contents(const QString& path);
+// Writes a file with exactly these bytes; a failure fails the test.
+void writeFile(const QString& path, const QByteArray& bytes);
 
 // A clock that tests move by hand: every timer made from it wakes only inside
 // advance(), at the exact moments its alarms are set for, in order. Coarse

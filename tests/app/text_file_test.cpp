@@ -22,20 +22,21 @@ QString writeBytes(const QTemporaryDir& dir, const QByteArray& bytes) {
     return path;
 }
 
+// The text in UTF-16 of the given byte order, without a mark.
+QByteArray utf16(const QString& text, QStringConverter::Encoding encoding) {
+    QStringEncoder encoder(encoding);
+    return encoder(text);
+}
+
 TEST(TextFileTest, ReadsEachByteOrderMarkAndLineEnd) {
     const QString text = QStringLiteral("#1,Été,2,#\r\n$,1$\r$,2$\n$,3$");
-    QByteArray utf16le(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QByteArray utf16be = utf16le;
-    for (qsizetype i = 0; i + 1 < utf16be.size(); i += 2) {
-        std::swap(utf16be[i], utf16be[i + 1]);
-    }
     const struct {
         const char* name;
         QByteArray bytes;
     } cases[] = {
         {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
-        {"UTF-16 LE", QByteArray("\xFF\xFE") + utf16le},
-        {"UTF-16 BE", QByteArray("\xFE\xFF") + utf16be},
+        {"UTF-16 LE", QByteArray("\xFF\xFE") + utf16(text, QStringConverter::Utf16LE)},
+        {"UTF-16 BE", QByteArray("\xFE\xFF") + utf16(text, QStringConverter::Utf16BE)},
         {"system code page", text.toLocal8Bit()},
     };
     const std::vector<std::string> expected = {"#1,Été,2,#", "$,1$", "$,2$", "$,3$"};
@@ -49,18 +50,13 @@ TEST(TextFileTest, ReadsEachByteOrderMarkAndLineEnd) {
 TEST(TextFileTest, OnlyTheFirstByteOrderMarkIsRemoved) {
     // A second mark is text: line 0 then starts with U+FEFF and is no header.
     const QString text = QStringLiteral("\uFEFF#1,a,2,#\r\n$,1$");
-    QByteArray utf16le(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QByteArray utf16be = utf16le;
-    for (qsizetype i = 0; i + 1 < utf16be.size(); i += 2) {
-        std::swap(utf16be[i], utf16be[i + 1]);
-    }
     const struct {
         const char* name;
         QByteArray bytes;
     } cases[] = {
         {"UTF-8", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
-        {"UTF-16 LE", QByteArray("\xFF\xFE") + utf16le},
-        {"UTF-16 BE", QByteArray("\xFE\xFF") + utf16be},
+        {"UTF-16 LE", QByteArray("\xFF\xFE") + utf16(text, QStringConverter::Utf16LE)},
+        {"UTF-16 BE", QByteArray("\xFE\xFF") + utf16(text, QStringConverter::Utf16BE)},
     };
     const std::vector<std::string> expected = {"\xEF\xBB\xBF#1,a,2,#", "$,1$"};
     QTemporaryDir dir;
