@@ -322,6 +322,8 @@ void TRGB::buildValuePanel() {
         // The bar around the field frames it; a frame of its own would leave
         // too little room for "255" at this size.
         (*fields[i])->setFrame(false);
+        toolkit::FilledRect* bar = *bars[i];
+        (*fields[i])->setBackdrop([bar] { return bar->fill(); });
         *ups[i] = makeStepper(panel, true, 167, c.stepperY);
         *downs[i] = makeStepper(panel, false, 167, c.stepperY + 14);
         *smooths[i] = makeChannelRadio(panel, QStringLiteral("Smooth"), 187, c.radioY1);
@@ -351,6 +353,11 @@ void TRGB::buildValuePanel() {
                         Qt::AlignRight | Qt::AlignVCenter);
     U6 = makeStepper(panel, true, 384, 36);
     D6 = makeStepper(panel, false, 384, 50);
+    // Playback sets these fields at every step; over the panel's plain
+    // background they repaint alone.
+    for (ValueField* field : {DurationEdit, WhiteLabel, RGBPercentLabel, WhitePercentLabel}) {
+        field->setBackdrop([panel] { return panel->palette().color(panel->backgroundRole()); });
+    }
 
     Label19 = makeLabel(panel, QStringLiteral("Effect"), 275, 153, 46, 17, caption,
                         QColor::fromRgba(0xFFA52A2A));

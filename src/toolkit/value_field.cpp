@@ -60,24 +60,33 @@ struct PanelKey {
     int features;
     int direction;
     qint64 palette;
+    QRgb backdrop;  // 0 for none
 
     bool operator==(const PanelKey& other) const {
         return size == other.size && scale == other.scale && state == other.state &&
                lineWidth == other.lineWidth && midLineWidth == other.midLineWidth &&
                features == other.features && direction == other.direction &&
-               palette == other.palette;
+               palette == other.palette && backdrop == other.backdrop;
     }
 };
 
 size_t qHash(const PanelKey& key, size_t seed = 0) {
     return qHashMulti(seed, key.size.width(), key.size.height(), key.scale, key.state,
-                      key.lineWidth, key.midLineWidth, key.features, key.direction, key.palette);
+                      key.lineWidth, key.midLineWidth, key.features, key.direction, key.palette,
+                      key.backdrop);
 }
 
-// The application's style, except that a framed field's panel is drawn from a
-// picture made once for its size and state. Fusion draws the frame as an
-// antialiased rounded rectangle, which costs three times the field's text, and
-// playback changes several fields at every step.
+// The colour a field's panel is to be drawn over, or an invalid one.
+QColor backdropOf(const QWidget* widget) {
+    const auto* field = qobject_cast<const ValueField*>(widget);
+    return field ? field->backdrop() : QColor();
+}
+
+// The application's style, except that a field's panel is drawn from a picture
+// made once for its size and state, where the field is framed or has a
+// backdrop. Fusion draws the frame as an antialiased rounded rectangle, which
+// costs three times the field's text, and playback changes several fields at
+// every step. Over a backdrop the picture is opaque and covers the field.
 class PanelPictureStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -85,12 +94,19 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element != PE_PanelLineEdit || !frame) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QColor backdrop = backdropOf(widget);
         const QSize size = option->rect.size();
-        const int scale = element == PE_PanelLineEdit && frame && frame->lineWidth > 0
-                              ? wholePixelScale(painter, option->rect)
-                              : 0;
+        const int scale =
+            frame->lineWidth > 0 || backdrop.isValid() ? wholePixelScale(painter, option->rect) : 0;
         if (scale == 0 || size.isEmpty() || size.width() * scale > 4096 ||
             size.height() * scale > 4096) {
+            if (backdrop.isValid()) {
+                painter->fillRect(option->rect, backdrop);
+            }
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
@@ -101,7 +117,8 @@ public:
                            frame->midLineWidth,
                            int(frame->features),
                            int(option->direction),
-                           option->palette.cacheKey()};
+                           option->palette.cacheKey(),
+                           backdrop.isValid() ? backdrop.rgba() : 0};
         auto found = m_panels.constFind(key);
         if (found == m_panels.constEnd()) {
             // A field has few sizes and states; anything beyond is a change of
@@ -109,9 +126,10 @@ public:
             if (m_panels.size() >= 64) {
                 m_panels.clear();
             }
-            QImage picture(size * scale, QImage::Format_ARGB32_Premultiplied);
+            QImage picture(size * scale, backdrop.isValid() ? QImage::Format_RGB32
+                                                            : QImage::Format_ARGB32_Premultiplied);
             picture.setDevicePixelRatio(scale);
-            picture.fill(Qt::transparent);
+            picture.fill(backdrop.isValid() ? backdrop : QColor(Qt::transparent));
             QStyleOptionFrame atOrigin = *frame;
             atOrigin.rect.moveTopLeft(QPoint(0, 0));
             {
@@ -148,6 +166,12 @@ ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
             m_beforeTyping = m_beforeLastChange;
         }
     });
+}
+
+void ValueField::setBackdrop(std::function<QColor()> colour) {
+    m_backdrop = std::move(colour);
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
+    update();
 }
 
 void ValueField::setAllowedCharacters(const QString& characters) {

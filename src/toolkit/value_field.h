@@ -53,6 +53,14 @@ public:
     }
     void setKeyReaction(std::function<void()> reaction) { m_key = std::move(reaction); }
 
+    // The plain, opaque colour that lies beneath the field, asked for at every
+    // paint. The field then paints it where its own panel leaves the corners
+    // uncovered and counts as opaque, so that a new text repaints the field
+    // alone and not what lies beneath it as well. Without one (the default)
+    // the field is drawn over what lies beneath, as a line edit is.
+    void setBackdrop(std::function<QColor()> colour);
+    QColor backdrop() const { return m_backdrop ? m_backdrop() : QColor(); }
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -74,6 +82,7 @@ private:
     int m_lengthLimit = 0;
     std::function<void()> m_change;
     std::function<void()> m_key;
+    std::function<QColor()> m_backdrop;
     bool m_typedSinceCommit = false;
     bool m_pressReacted = false;  // the key reaction has run for the press being handled
     QString m_beforeTyping;       // the text before the user's first edit since the last commit

@@ -272,11 +272,17 @@ void FilledRect::mouseReleaseEvent(QMouseEvent* event) {
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent), m_grip(new QSizeGrip(this)) {
     setFocusPolicy(Qt::NoFocus);
+    // The bar fills all of itself, and its labels fill themselves with the
+    // same colour: a new text repaints the label alone, and playback puts one
+    // there at every step.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void StatusBar::addLabel(QLabel* label) {
     label->setParent(this);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setBackgroundRole(QPalette::Window);
+    label->setAutoFillBackground(true);
     m_grip->raise();
 }
 

@@ -1,6 +1,9 @@
 // Playback on a hand-moved clock: each row stays selected for its duration.
 
+#include <map>
+
 #include <QLabel>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include "window_fixture.h"
@@ -233,6 +236,60 @@ TEST_F(PlaybackTest, AfterAStallEveryStepIsShownForItsDuration) {
         clock.advance(1);
         EXPECT_EQ(row(), 2);
         EXPECT_EQ(status(), "Playing..3");
+    }
+}
+
+namespace {
+
+// How often each widget was painted while it was installed.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int operator[](const QObject* widget) const {
+        const auto found = m_paints.find(widget);
+        return found == m_paints.end() ? 0 : found->second;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++m_paints[watched];
+        }
+        return false;
+    }
+
+private:
+    std::map<const QObject*, int> m_paints;
+};
+
+}  // namespace
+
+// A step repaints the fields, swatches and the status line, which changed; the
+// fields and the status line paint their own backgrounds, so nothing beneath
+// them is repainted with them. (The steps keep their transition kinds: a radio
+// button that changes repaints the panel beneath it.)
+TEST_F(PlaybackTest, AStepRepaintsWhatChangedAndNothingBeneathIt) {
+    setRows({{"100", "1", "SMOOTH", "2", "SMOOTH", "3", "SMOOTH", "2700", "SMOOTH", "4", ""},
+             {"200", "11", "SMOOTH", "12", "SMOOTH", "13", "SMOOTH", "3000", "SMOOTH", "40", ""}});
+    play();
+    QApplication::processEvents();
+    PaintCounter paints;
+    clock.advance(100);
+    ASSERT_EQ(row(), 1);
+    QApplication::processEvents();
+    for (QWidget* changed : std::initializer_list<QWidget*>{
+             w().DurationEdit, w().RedLabel, w().GreenLabel, w().BlueLabel, w().WhiteLabel,
+             w().RGBPercentLabel, w().WhitePercentLabel, w().PreviewColorRECT, w().PreviewWhiteRECT,
+             w().StatusLabel}) {
+        SCOPED_TRACE(changed->objectName().toStdString());
+        EXPECT_EQ(paints[changed], 1);
+    }
+    for (QWidget* beneath :
+         std::initializer_list<QWidget*>{&w(), w().MainPanel, w().RedRECT, w().GreenRECT,
+                                         w().BlueRECT, w().StatusBar1, w().Label3, w().Label9}) {
+        SCOPED_TRACE(beneath->objectName().toStdString());
+        EXPECT_EQ(paints[beneath], 0);
     }
 }
 

@@ -816,6 +816,19 @@ TEST_F(ToolkitStatusBarTest, DoubleClickOnTheBarRunsTheReaction) {
     EXPECT_EQ(doubleClicks, 1);
 }
 
+// The bar and its labels fill themselves, so a new text repaints the label
+// alone; the bar shows what it showed when they were drawn over it.
+TEST_F(ToolkitStatusBarTest, ALabelFillsItselfAsTheBarBeneathWould) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    label->setText(QStringLiteral("Playing..12"));
+    EXPECT_TRUE(bar.testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_TRUE(label->autoFillBackground());
+    const QImage own = bar.grab().toImage();
+    bar.setAttribute(Qt::WA_OpaquePaintEvent, false);
+    label->setAutoFillBackground(false);
+    EXPECT_TRUE(bar.grab().toImage() == own);
+}
+
 TEST_F(ToolkitStatusBarTest, DoubleClickOnALabelReachesTheBar) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     EXPECT_EQ(label->parentWidget(), &bar);

@@ -1,6 +1,8 @@
 // The value fields with real clicks and keys: steppers, key clamps, the
 // coupled shares, the transition kinds and the swatches they repaint.
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QPushButton>
 #include <QRadioButton>
@@ -323,4 +325,41 @@ TEST_F(ValueFieldsTest, ARowLoadThatFailsHalfWayStopsAtTheField) {
 
     // The program's own selection passes the error on to its caller.
     EXPECT_THROW(grid->selectRow(1), model::AppError);
+}
+
+// The fields that playback sets paint the colour beneath them themselves; the
+// window looks as it does with every field drawn over what lies beneath it,
+// with and without the focus in one of them.
+class ValueFieldBackdropTest : public WindowTest {};
+
+TEST_F(ValueFieldBackdropTest, FieldsLookAsDrawnOverWhatLiesBeneath) {
+    showWindow();
+    setRows({{"1200", "7", "SMOOTH", "128", "EDGE", "255", "SMOOTH", "4100", "EDGE", "35", ""}});
+    w().StringGrid1->selectCell(0, 0);
+    const QList<toolkit::ValueField*> fields = w().findChildren<toolkit::ValueField*>();
+    const auto withBackdrop = [](const toolkit::ValueField* field) {
+        return field->backdrop().isValid();
+    };
+    EXPECT_EQ(std::count_if(fields.begin(), fields.end(), withBackdrop), 7);
+    QApplication::setActiveWindow(&w());
+    for (toolkit::ValueField* focused :
+         {static_cast<toolkit::ValueField*>(nullptr), w().DurationEdit, w().GreenLabel}) {
+        SCOPED_TRACE(focused ? focused->objectName().toStdString() : "no focus");
+        if (focused) {
+            focused->setFocus();
+        }
+        const QImage own = w().grab().toImage();
+        std::vector<std::pair<toolkit::ValueField*, std::function<QColor()>>> backdrops;
+        for (toolkit::ValueField* field : fields) {
+            if (withBackdrop(field)) {
+                const QColor colour = field->backdrop();
+                backdrops.emplace_back(field, [colour] { return colour; });
+                field->setBackdrop({});
+            }
+        }
+        EXPECT_TRUE(w().grab().toImage() == own);
+        for (auto& [field, colour] : backdrops) {
+            field->setBackdrop(colour);
+        }
+    }
 }
