@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyleFactory>
@@ -170,6 +172,7 @@ ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
 
 void ValueField::setBackdrop(std::function<QColor()> colour) {
     m_backdrop = std::move(colour);
+    m_pictures.clear();
     setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
     update();
 }
@@ -197,6 +200,8 @@ void ValueField::skipTextShapingOfDigits() {
 
 void ValueField::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
+    // A font, palette, style, direction or enabled state of another look.
+    m_pictures.clear();
     if (event->type() == QEvent::FontChange) {
         skipTextShapingOfDigits();
     }
@@ -320,6 +325,138 @@ void ValueField::keyReleaseEvent(QKeyEvent* event) {
     if (m_key) {
         runGuarded(m_key);
     }
+}
+
+// ---- Drawing from pictures ----
+//
+// Playback sets several fields at every step, and a line edit lays its text
+// out twice more to draw it. A field over a backdrop, without the focus or a
+// selection, and whose text fits unscrolled, looks the same whenever it holds
+// the same text: it keeps a picture of what the line edit drew and copies it.
+// The line edit works out where its text lies only while it draws; a mouse
+// press or a drop on a field shown from a picture draws it afresh first.
+
+bool ValueField::PictureLook::operator==(const PictureLook& other) const {
+    return scale == other.scale && backdrop == other.backdrop && palette == other.palette &&
+           alignment == other.alignment && frame == other.frame && readOnly == other.readOnly &&
+           underMouse == other.underMouse;
+}
+
+bool ValueField::drawsPlainText() const {
+    return m_backdrop && !m_drawingAfresh && !hasFocus() && !hasSelectedText() &&
+           !text().isEmpty() && echoMode() == QLineEdit::Normal;
+}
+
+// Whether the line edit shows the whole text without scrolling it, with room
+// to spare; it then places it by the alignment alone.
+bool ValueField::textFitsUnscrolled() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                               .marginsRemoved(textMargins());
+    // The line edit's own rule, with its margin of 2 on either side.
+    const int room = contents.width() - 4;
+    return qRound(QFontMetricsF(font()).horizontalAdvance(text())) + 1 <= room;
+}
+
+void ValueField::paintEvent(QPaintEvent* event) {
+    m_shownFromPicture = false;
+    if (!drawsPlainText()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    {
+        QPainter painter(this);
+        PictureLook look;
+        look.scale = wholePixelScale(&painter, rect());
+        look.backdrop = backdrop().rgba();
+        look.palette = palette().cacheKey();
+        look.alignment = int(alignment());
+        look.frame = hasFrame();
+        look.readOnly = isReadOnly();
+        look.underMouse = underMouse();
+        if (look != m_pictureLook) {
+            m_pictures.clear();
+            m_pictureLook = look;
+        }
+        const auto found = m_pictures.constFind(text());
+        if (look.scale > 0 && found != m_pictures.constEnd() && !found->isNull()) {
+            painter.drawImage(QPoint(0, 0), *found);
+            m_shownFromPicture = true;
+            return;
+        }
+        if (look.scale == 0 || found != m_pictures.constEnd()) {
+            painter.end();
+            QLineEdit::paintEvent(event);
+            return;
+        }
+    }
+    QLineEdit::paintEvent(event);
+    // Made outside this paint, from the same drawing.
+    if (!m_pictureQueued) {
+        m_pictureQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { keepPictureOfText(); }, Qt::QueuedConnection);
+    }
+}
+
+void ValueField::keepPictureOfText() {
+    m_pictureQueued = false;
+    if (!isVisible() || !drawsPlainText() || m_pictures.contains(text())) {
+        return;
+    }
+    // A field shows a few hundred texts at most; a full store is of old looks.
+    if (m_pictures.size() >= 512) {
+        m_pictures.clear();
+    }
+    QImage picture;
+    if (textFitsUnscrolled()) {
+        m_drawingAfresh = true;
+        picture = grab().toImage();
+        m_drawingAfresh = false;
+        // Over its backdrop the field covers itself: an opaque picture copies.
+        picture.convertTo(QImage::Format_RGB32);
+        if (picture.devicePixelRatio() != m_pictureLook.scale ||
+            picture.size() != size() * m_pictureLook.scale) {
+            picture = QImage();
+        }
+    }
+    m_pictures.insert(text(), picture);
+}
+
+void ValueField::catchUpWithTheShownText() {
+    if (m_shownFromPicture && isVisible()) {
+        m_drawingAfresh = true;
+        repaint();
+        m_drawingAfresh = false;
+    }
+}
+
+void ValueField::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // The press that gave the focus is handled next and places the cursor.
+    catchUpWithTheShownText();
+}
+
+void ValueField::mousePressEvent(QMouseEvent* event) {
+    catchUpWithTheShownText();
+    QLineEdit::mousePressEvent(event);
+}
+
+void ValueField::mouseDoubleClickEvent(QMouseEvent* event) {
+    catchUpWithTheShownText();
+    QLineEdit::mouseDoubleClickEvent(event);
+}
+
+void ValueField::dragEnterEvent(QDragEnterEvent* event) {
+    catchUpWithTheShownText();
+    QLineEdit::dragEnterEvent(event);
+}
+
+void ValueField::resizeEvent(QResizeEvent* event) {
+    m_pictures.clear();
+    QLineEdit::resizeEvent(event);
 }
 
 void ValueField::focusOutEvent(QFocusEvent* event) {

@@ -902,6 +902,53 @@ TEST(ToolkitValueFieldDrawingTest, LooksLikeAPlainLineEdit) {
     }
 }
 
+// A field over a backdrop copies what the line edit drew for a text it showed
+// before: it looks like a plain line edit of that text, and a click into it
+// puts the cursor where the plain line edit puts it, though the text before
+// was longer.
+TEST(ToolkitValueFieldDrawingTest, AFieldFromItsPictureLooksAndClicksLikeALineEdit) {
+    QWidget host;
+    host.resize(400, 100);
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    const QColor backdrop(200, 120, 40);
+    palette.setColor(QPalette::Window, backdrop);
+    host.setPalette(palette);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(16);
+    auto* field = new toolkit::ValueField(&host);
+    auto* plain = new QLineEdit(&host);
+    field->setAllowedCharacters(QStringLiteral("0123456789"));
+    field->setBackdrop([backdrop] { return backdrop; });
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(field), plain}) {
+        edit->setFont(font);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setFocusPolicy(Qt::ClickFocus);
+    }
+    plain->setFont(field->font());  // unshaped, as the field's digits
+    field->setGeometry(10, 10, 93, 28);
+    plain->setGeometry(210, 10, 93, 28);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const auto drawn = [&](QLineEdit* edit) {
+        QApplication::processEvents();
+        QApplication::processEvents();  // the picture is kept after the paint
+        return host.grab(edit->geometry()).toImage();
+    };
+    for (const char* text : {"7", "123456789", "7", "123456789", "7"}) {
+        SCOPED_TRACE(text);
+        field->setValueText(QString::fromLatin1(text));
+        plain->setText(QString::fromLatin1(text));
+        EXPECT_TRUE(drawn(field) == drawn(plain));
+    }
+    // On the left half of the centred "7": before it.
+    const QPoint click(field->width() / 2 - 3, field->height() / 2);
+    QTest::mouseClick(field, Qt::LeftButton, {}, click);
+    QTest::mouseClick(plain, Qt::LeftButton, {}, click);
+    EXPECT_EQ(plain->cursorPosition(), 0);
+    EXPECT_EQ(field->cursorPosition(), plain->cursorPosition());
+}
+
 // The outline drawn as four fills covers the pixels the stroked rectangle did.
 TEST(ToolkitFilledRectTest, OutlineCoversTheRectanglesEdge) {
     const QColor fill(10, 200, 30);
