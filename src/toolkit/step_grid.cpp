@@ -10,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 
 #include "toolkit/guard.h"
@@ -232,27 +234,35 @@ public:
     // The style lays a text out twice (to elide it, then to draw it), which
     // playback would pay for every cell of the two rows it repaints at every
     // step; a picture of the filled cell is drawn instead once it was made.
-    void paintContentOver(QPainter* painter, const QStyleOptionViewItem& option,
+    // The option is the view's for the cell, drawn at rect.
+    void paintContentOver(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
                           const QModelIndex& index, const QString& value,
                           const QColor& fill) const {
-        const int scale = wholePixelScale(painter, option.rect);
-        const QSize size = option.rect.size();
+        const int scale = wholePixelScale(painter, rect);
+        const QSize size = rect.size();
         if (scale == 0 || fill.alpha() != 255 || size.isEmpty() ||
             qsizetype(size.width()) * size.height() * scale * scale * 4 > kLargestCellPicture) {
-            paintContent(painter, option, index);
+            QStyleOptionViewItem atRect = option;
+            atRect.rect = rect;
+            paintContent(painter, atRect, index);
             return;
         }
         QStyle::State state = option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        CellPictureKey key{
-            shownText(value, option), size, fill.rgba(), scale, int(state), int(option.features),
-            option.palette.cacheKey()};
+        CellPictureKey key{shownText(value, option.font, rect.width()),
+                           size,
+                           fill.rgba(),
+                           scale,
+                           int(state),
+                           int(option.features),
+                           option.palette.cacheKey()};
         auto found = m_pictures.constFind(key);
         if (found == m_pictures.constEnd()) {
-            found = m_pictures.insert(std::move(key), drawPicture(option, index, fill, scale));
+            QStyleOptionViewItem atRect = option;
+            atRect.rect = rect;
+            found = m_pictures.insert(std::move(key), drawPicture(atRect, index, fill, scale));
         }
         if (!found->image.isNull()) {
-            painter->drawImage(QPointF(option.rect.topLeft()) + QPointF(found->at) / scale,
-                               found->image);
+            painter->drawImage(QPointF(rect.topLeft()) + QPointF(found->at) / scale, found->image);
         }
     }
 
@@ -267,14 +277,14 @@ private:
         initStyleOption(&option, index);
         // The selected row is marked by the painter's fill, not by the style.
         option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        option.text = shownText(option.text, option);
+        option.text = shownText(option.text, option.font, option.rect.width());
     }
 
     // Laying out a long text costs time in its length, though the cell shows
     // only its start: keep no more characters than could fit even if all were
     // of the narrowest kind, so the style still elides at the same place.
-    QString shownText(const QString& text, const QStyleOptionViewItem& option) const {
-        const int fits = option.rect.width() / narrowestCharWidth(option.font) + 2;
+    QString shownText(const QString& text, const QFont& font, int width) const {
+        const int fits = width / narrowestCharWidth(font) + 2;
         return text.size() > fits ? text.left(fits) : text;
     }
 
@@ -337,6 +347,33 @@ private:
 // ---- StepGrid ----
 
 namespace {
+
+// The application's style, except that it skips the row panel the view asks
+// for under every cell it paints where the style draws none: for a row that
+// is neither selected nor alternate, which are all rows here.
+class RowPanelStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelItemViewRow) {
+            const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            if (item && !(item->state & State_Selected) &&
+                !(item->features & QStyleOptionViewItem::Alternate)) {
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+QStyle* rowPanelStyle() {
+    static QStyle* const style =
+        new RowPanelStyle(QStyleFactory::create(QApplication::style()->name()));
+    return style;
+}
+
 constexpr int kHeaderHeight = 45;
 constexpr int kColumnWidth = 60;
 constexpr int kRowHeight = 22;
@@ -344,6 +381,7 @@ constexpr int kRowHeight = 22;
 
 StepGrid::StepGrid(QWidget* parent)
     : QTableView(parent), m_model(new StepGridModel(this)), m_delegate(new CellDelegate(this)) {
+    setStyle(rowPanelStyle());
     setModel(m_model);
     setItemDelegate(m_delegate);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -640,7 +678,7 @@ void StepGrid::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
     cell.row = index.row();
     cell.rect = option.rect;
     cell.value = index.data(Qt::DisplayRole).toString();
-    cell.option = option;
+    cell.option = &option;
     cell.index = index;
     if (m_cellPainter) {
         m_cellPainter(cell);
@@ -650,15 +688,14 @@ void StepGrid::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
 }
 
 void StepGrid::drawCellContent(const GridCellPaint& cell) const {
-    QStyleOptionViewItem option = cell.option;
+    QStyleOptionViewItem option = *cell.option;
     option.rect = cell.rect;
     m_delegate->paintContent(cell.painter, option, cell.index);
 }
 
 void StepGrid::drawCellContent(const GridCellPaint& cell, const QColor& fill) const {
-    QStyleOptionViewItem option = cell.option;
-    option.rect = cell.rect;
-    m_delegate->paintContentOver(cell.painter, option, cell.index, cell.value, fill);
+    m_delegate->paintContentOver(cell.painter, *cell.option, cell.rect, cell.index, cell.value,
+                                 fill);
 }
 
 void StepGrid::mousePressEvent(QMouseEvent* event) {

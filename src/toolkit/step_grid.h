@@ -53,7 +53,7 @@ struct GridCellPaint {
     int row = -1;
     QRect rect;
     QString value;
-    QStyleOptionViewItem option;
+    const QStyleOptionViewItem* option = nullptr;  // the view's, for this cell
     QModelIndex index;
 };
 
