@@ -270,6 +270,10 @@ void ValueField::setValueText(const QString& text) {
     if (kept == QLineEdit::text()) {
         return;
     }
+    // Already conformed: the filter, which the line edit asks again, has
+    // nothing left to do.
+    m_beforeLastChange = m_shown;
+    m_shown = kept;
     {
         const QSignalBlocker blocker(this);
         QLineEdit::setText(kept);
