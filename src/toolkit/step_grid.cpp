@@ -4,6 +4,7 @@
 #include <climits>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -368,6 +369,115 @@ public:
     }
 };
 
+// A scroll bar that keeps a picture of each position it was drawn at and
+// copies it when it comes back there: playback moves the grid a page at a
+// time, and an effect played again passes the same pages. Qt's raster engine
+// hands the bar's gradients and long lines to a pool of threads, whose waking
+// costs more than the drawing. A bar the style covers with opaque pixels is
+// marked opaque, so that what lies beneath it is not repainted with it. While
+// the pointer is over the bar or a button is down it is drawn afresh.
+class PictureScrollBar : public QScrollBar {
+public:
+    explicit PictureScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (m_drawingAfresh || !quiet()) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        {
+            QPainter painter(this);
+            const Look look = lookAt(wholePixelScale(&painter, rect()));
+            const auto found = m_pictures.constFind(look);
+            if (look.scale > 0 && found != m_pictures.constEnd()) {
+                painter.drawImage(QPoint(0, 0), *found);
+                return;
+            }
+        }
+        QScrollBar::paintEvent(event);
+        if (!m_queued && !m_seeThrough) {
+            m_queued = true;
+            QMetaObject::invokeMethod(
+                this, [this] { keepPicture(); }, Qt::QueuedConnection);
+        }
+    }
+    void changeEvent(QEvent* event) override {
+        // A style, palette or state of another look, which may not be opaque.
+        m_pictures.clear();
+        m_seeThrough = false;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        QScrollBar::changeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        m_pictures.clear();
+        QScrollBar::resizeEvent(event);
+    }
+
+private:
+    struct Look {
+        QSize size;
+        int scale;
+        int value;
+        int minimum;
+        int maximum;
+        int pageStep;
+        bool inverted;
+
+        bool operator==(const Look& other) const {
+            return size == other.size && scale == other.scale && value == other.value &&
+                   minimum == other.minimum && maximum == other.maximum &&
+                   pageStep == other.pageStep && inverted == other.inverted;
+        }
+    };
+    friend size_t qHash(const Look& look, size_t seed = 0) {
+        return qHashMulti(seed, look.size.width(), look.size.height(), look.scale, look.value,
+                          look.minimum, look.maximum, look.pageStep, look.inverted);
+    }
+
+    Look lookAt(int scale) const {
+        return {size(), scale, value(), minimum(), maximum(), pageStep(), invertedAppearance()};
+    }
+    bool quiet() const {
+        return !underMouse() && !isSliderDown() && QGuiApplication::mouseButtons() == Qt::NoButton;
+    }
+
+    void keepPicture() {
+        m_queued = false;
+        const int scale = qRound(devicePixelRatioF());
+        if (!isVisible() || !quiet() || scale != devicePixelRatioF() || size().isEmpty()) {
+            return;
+        }
+        QImage picture(size() * scale, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        m_drawingAfresh = true;
+        render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+        m_drawingAfresh = false;
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(line[x]) != 255) {
+                    // What lies beneath shows through: drawn afresh from now on.
+                    m_seeThrough = true;
+                    m_pictures.clear();
+                    return;
+                }
+            }
+        }
+        if (m_pictures.size() >= 64) {
+            m_pictures.clear();
+        }
+        m_pictures.insert(lookAt(scale), picture.convertToFormat(QImage::Format_RGB32));
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
+
+    QHash<Look, QImage> m_pictures;
+    bool m_queued = false;
+    bool m_drawingAfresh = false;
+    bool m_seeThrough = false;
+};
+
 QStyle* rowPanelStyle() {
     static QStyle* const style =
         new RowPanelStyle(QStyleFactory::create(QApplication::style()->name()));
@@ -382,6 +492,7 @@ constexpr int kRowHeight = 22;
 StepGrid::StepGrid(QWidget* parent)
     : QTableView(parent), m_model(new StepGridModel(this)), m_delegate(new CellDelegate(this)) {
     setStyle(rowPanelStyle());
+    setVerticalScrollBar(new PictureScrollBar(Qt::Vertical));
     setModel(m_model);
     setItemDelegate(m_delegate);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

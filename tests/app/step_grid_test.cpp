@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -509,6 +510,29 @@ TEST_F(StepGridDrawingTest, TextsAndGridLinesLookLikeQtsTableView) {
     grid.viewport()->update(QRect(0, grid.rowViewportPosition(2) - 5, 300, 30));
     grid.viewport()->update(QRect(200, grid.rowViewportPosition(4) + 3, 250, 10));
     EXPECT_TRUE(screen() == full);
+}
+
+// The scroll bar shows a position it showed before from a picture: the window
+// looks as it did when the bar was drawn there afresh, though nothing beneath
+// the bar is repainted with it any more.
+TEST_F(StepGridTest, TheScrollBarBackAtAPositionLooksAsDrawnThereFirst) {
+    grid.setRowCount(100);
+    showGrid(700, 200);
+    QScrollBar* bar = grid.verticalScrollBar();
+    const auto screenAt = [&](int value) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        QApplication::processEvents();  // the picture is kept after the paint
+        return grid.screen()->grabWindow(grid.winId()).toImage();
+    };
+    const QImage first[] = {screenAt(0), screenAt(37), screenAt(91)};
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_FALSE(first[0] == first[1]);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_TRUE(screenAt(0) == first[0]);
+        EXPECT_TRUE(screenAt(37) == first[1]);
+        EXPECT_TRUE(screenAt(91) == first[2]);
+    }
 }
 
 }  // namespace
