@@ -1,7 +1,9 @@
 #include "toolkit/painting.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QImage>
 #include <QPainter>
 
 namespace toolkit {
@@ -20,6 +22,27 @@ int wholePixelScale(const QPainter* painter, const QRect& rect) {
         return 0;
     }
     return int(scale);
+}
+
+QRect differingPixels(const QImage& image, QRgb fill) {
+    const int width = image.width();
+    const int height = image.height();
+    int left = width;
+    int right = -1;
+    int top = height;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (line[x] != fill) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 }  // namespace toolkit

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QRect>
+#include <QRgb>
+
+class QImage;
 
 class QPainter;
 
@@ -10,5 +13,9 @@ namespace toolkit {
 // whole device pixel, so that a picture drawn earlier at that scale lands on
 // exactly the pixels a fresh drawing would; 0 otherwise.
 int wholePixelScale(const QPainter* painter, const QRect& rect);
+
+// The smallest rectangle holding every pixel of a 32-bit image that is not
+// the given one; empty when all are.
+QRect differingPixels(const QImage& image, QRgb fill);
 
 }  // namespace toolkit

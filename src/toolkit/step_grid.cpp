@@ -192,28 +192,6 @@ size_t qHash(const CellPictureKey& key, size_t seed = 0) {
 constexpr qsizetype kLargestCellPicture = 256 * 1024;
 constexpr qsizetype kCellPictureBytes = 8 * 1024 * 1024;
 
-// The smallest rectangle holding every pixel that is not the fill.
-QRect differingPixels(const QImage& image, QRgb fill) {
-    const int width = image.width();
-    const int height = image.height();
-    int left = width;
-    int right = -1;
-    int top = height;
-    int bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (line[x] != fill) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = y;
-            }
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 }  // namespace
 
 // Hands every cell to the grid's painter; also draws the standard content.

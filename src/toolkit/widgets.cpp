@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSizeGrip>
@@ -135,6 +136,115 @@ private:
     }
 
     mutable QHash<TextPictureKey, QImage> m_pictures;
+};
+
+}  // namespace
+
+namespace {
+
+struct OpaqueTextKey {
+    TextPictureKey text;
+    QRgb background;
+    int format;
+
+    bool operator==(const OpaqueTextKey& other) const {
+        return background == other.background && format == other.format && text == other.text;
+    }
+};
+
+size_t qHash(const OpaqueTextKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.background, key.format);
+}
+
+// The text over its plain, opaque background, cut to the pixels that differ
+// from it, and where they lie.
+struct OpaqueTextPicture {
+    QImage image;
+    QPoint at;
+};
+
+// For a label that fills its own background with the window colour, as a
+// status bar's do: its text drawn once over that colour, on an image of the
+// painter's own format, is exactly the text drawn in place. Playback puts a
+// new text on the status line at every step, and a replayed effect the same
+// texts again.
+class OpaqueTextPictureStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                      bool enabled, const QString& text,
+                      QPalette::ColorRole role = QPalette::NoRole) const override {
+        const QBrush& background = palette.brush(QPalette::Window);
+        const int scale = wholePixelScale(painter, rect);
+        // Where the pixels land: a widget paints into its window's image.
+        const QPaintDevice* device =
+            painter->paintEngine() ? painter->paintEngine()->paintDevice() : nullptr;
+        if (scale == 0 || text.isEmpty() || rect.isEmpty() || rect.width() * scale > 4096 ||
+            rect.height() * scale > 512 || !device || device->devType() != QInternal::Image ||
+            background.style() != Qt::SolidPattern || !background.isOpaque() ||
+            painter->opacity() != 1.0 ||
+            painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+            QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+            return;
+        }
+        const QImage::Format format = static_cast<const QImage*>(device)->format();
+        if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) {
+            QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+            return;
+        }
+        OpaqueTextKey key{{text, rect.size(), flags, scale, int(role), enabled,
+                           painter->pen().color().rgba(), palette.cacheKey(), painter->font()},
+                          background.color().rgba(),
+                          int(format)};
+        auto found = m_pictures.constFind(key);
+        if (found == m_pictures.constEnd()) {
+            OpaqueTextPicture picture =
+                makePicture(painter, format, background.color(), palette, role, key);
+            // A few thousand short texts; a full store starts afresh.
+            m_bytes += picture.image.sizeInBytes();
+            if (m_bytes > 4 * 1024 * 1024) {
+                m_pictures.clear();
+                m_bytes = picture.image.sizeInBytes();
+            }
+            found = m_pictures.insert(key, std::move(picture));
+        }
+        if (!found->image.isNull()) {
+            painter->drawImage(QPointF(rect.topLeft()) + QPointF(found->at) / scale, found->image);
+        }
+    }
+
+private:
+    OpaqueTextPicture makePicture(const QPainter* like, QImage::Format format,
+                                  const QColor& background, const QPalette& palette,
+                                  QPalette::ColorRole role, const OpaqueTextKey& key) const {
+        const int scale = key.text.scale;
+        QImage image(key.text.size * scale, format);
+        image.setDevicePixelRatio(scale);
+        image.fill(background);
+        {
+            QPainter painter(&image);
+            painter.setRenderHints(like->renderHints());
+            painter.setFont(like->font());
+            painter.setPen(like->pen());
+            QProxyStyle::drawItemText(&painter, QRect(QPoint(0, 0), key.text.size), key.text.flags,
+                                      palette, key.text.enabled, key.text.text, role);
+        }
+        // The image holds the fill as the format stores it.
+        QImage plain(1, 1, format);
+        plain.fill(background);
+        const QRect ink = differingPixels(image, plain.pixel(0, 0));
+        OpaqueTextPicture picture;
+        if (!ink.isEmpty()) {
+            picture.image = image.copy(ink);
+            picture.image.setDevicePixelRatio(scale);
+            picture.at = ink.topLeft();
+        }
+        return picture;
+    }
+
+    mutable QHash<OpaqueTextKey, OpaqueTextPicture> m_pictures;
+    mutable qsizetype m_bytes = 0;
 };
 
 }  // namespace
@@ -283,6 +393,11 @@ void StatusBar::addLabel(QLabel* label) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setBackgroundRole(QPalette::Window);
     label->setAutoFillBackground(true);
+    // One for all, over its own instance of the application's style; it lives
+    // as long as the program.
+    static QStyle* const style =
+        new OpaqueTextPictureStyle(QStyleFactory::create(QApplication::style()->name()));
+    label->setStyle(style);
     m_grip->raise();
 }
 

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QString>
 #include <QStringList>
@@ -827,6 +828,43 @@ TEST_F(ToolkitStatusBarTest, ALabelFillsItselfAsTheBarBeneathWould) {
     bar.setAttribute(Qt::WA_OpaquePaintEvent, false);
     label->setAutoFillBackground(false);
     EXPECT_TRUE(bar.grab().toImage() == own);
+}
+
+// A bar's label copies a picture of its text made over its own background;
+// drawn into an image of either kind a window has, at the screen's scale, it
+// shows what a plain label of that text draws there.
+TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    // A label of plain text, as a status line is: the selectable one draws
+    // through a text control.
+    label->hide();
+    auto* own = new QLabel;
+    bar.addLabel(own);
+    own->setGeometry(label->geometry());
+    own->show();
+    auto* plain = new QLabel(&bar);
+    plain->setAutoFillBackground(true);
+    plain->setBackgroundRole(QPalette::Window);
+    plain->setGeometry(label->geometry().translated(130, 0));
+    plain->show();
+    const qreal scale = bar.devicePixelRatioF();
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        for (const char* text : {"Playing..12", "Done:7", "Playing..12", "Steps: 12"}) {
+            SCOPED_TRACE(text);
+            own->setText(QString::fromLatin1(text));
+            plain->setText(QString::fromLatin1(text));
+            QImage shown(bar.size() * scale, format);
+            shown.setDevicePixelRatio(scale);
+            shown.fill(Qt::black);
+            bar.render(&shown);
+            const auto part = [&](const QWidget* widget) {
+                return shown.copy(
+                    QRect(widget->geometry().topLeft() * scale, widget->size() * scale));
+            };
+            EXPECT_TRUE(part(own) == part(plain));
+        }
+    }
 }
 
 TEST_F(ToolkitStatusBarTest, DoubleClickOnALabelReachesTheBar) {
