@@ -831,8 +831,8 @@ TEST_F(ToolkitStatusBarTest, ALabelFillsItselfAsTheBarBeneathWould) {
 }
 
 // A bar's label copies a picture of its text made over its own background;
-// drawn into an image of either kind a window has, at the screen's scale, it
-// shows what a plain label of that text draws there.
+// drawn into an image of either kind a window has, at the screen's scale,
+// enabled or not, it shows what a plain label of that text draws there.
 TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     // A label of plain text, as a status line is: the selectable one draws
@@ -848,21 +848,25 @@ TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
     plain->setGeometry(label->geometry().translated(130, 0));
     plain->show();
     const qreal scale = bar.devicePixelRatioF();
-    for (const QImage::Format format :
-         {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
-        for (const char* text : {"Playing..12", "Done:7", "Playing..12", "Steps: 12"}) {
-            SCOPED_TRACE(text);
-            own->setText(QString::fromLatin1(text));
-            plain->setText(QString::fromLatin1(text));
-            QImage shown(bar.size() * scale, format);
-            shown.setDevicePixelRatio(scale);
-            shown.fill(Qt::black);
-            bar.render(&shown);
-            const auto part = [&](const QWidget* widget) {
-                return shown.copy(
-                    QRect(widget->geometry().topLeft() * scale, widget->size() * scale));
-            };
-            EXPECT_TRUE(part(own) == part(plain));
+    for (const bool enabled : {true, false}) {
+        own->setEnabled(enabled);
+        plain->setEnabled(enabled);
+        for (const QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            for (const char* text : {"Playing..12", "Done:7", "Playing..12", "Steps: 12"}) {
+                SCOPED_TRACE(std::string(text) + (enabled ? "" : ", disabled"));
+                own->setText(QString::fromLatin1(text));
+                plain->setText(QString::fromLatin1(text));
+                QImage shown(bar.size() * scale, format);
+                shown.setDevicePixelRatio(scale);
+                shown.fill(Qt::black);
+                bar.render(&shown);
+                const auto part = [&](const QWidget* widget) {
+                    return shown.copy(
+                        QRect(widget->geometry().topLeft() * scale, widget->size() * scale));
+                };
+                EXPECT_TRUE(part(own) == part(plain));
+            }
         }
     }
 }
