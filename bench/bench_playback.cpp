@@ -2,7 +2,7 @@
 // - 200 steps alternating 20 ms and 30 ms, so the interval changes at every
 //   tick: how far the run is from the 5000 ms the steps add up to, how far
 //   each step change is from its due time, and the CPU time a tick costs,
-//   its repaints included.
+//   its repaints included (the median of three runs, and the first run alone).
 // - 500 steps of 2 ms and of 5 ms: whether short steps keep their schedule.
 
 #include <algorithm>
@@ -150,6 +150,9 @@ void runPlayback(benchmark::State& state, const std::vector<int>& durations) {
     state.counters["worst_error_ms"] = median(&RunFigures::worstErrorMs);
     state.counters["median_shown_ms"] = median(&RunFigures::medianShownMs);
     state.counters["cpu_per_tick_ms"] = median(&RunFigures::cpuPerTickMs);
+    // The fields, cells and status line keep pictures of the texts they
+    // showed; the first run makes them, the others copy them.
+    state.counters["first_run_cpu_per_tick_ms"] = runs.front().cpuPerTickMs;
     state.counters["ticks"] = double(runs.back().ticks);
 }
 

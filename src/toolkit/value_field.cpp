@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -397,35 +398,36 @@ void ValueField::paintEvent(QPaintEvent* event) {
         }
     }
     QLineEdit::paintEvent(event);
-    // Made outside this paint, from the same drawing.
-    if (!m_pictureQueued) {
-        m_pictureQueued = true;
-        QMetaObject::invokeMethod(
-            this, [this] { keepPictureOfText(); }, Qt::QueuedConnection);
+    if (event->region() == QRegion(rect())) {
+        keepPictureOfText();
     }
 }
 
+// Copies what the line edit has just drawn, all of the field, from the image
+// the window paints into; the controls over the field paint after it.
 void ValueField::keepPictureOfText() {
-    m_pictureQueued = false;
-    if (!isVisible() || !drawsPlainText() || m_pictures.contains(text())) {
-        return;
-    }
     // A field shows a few hundred texts at most; a full store is of old looks.
     if (m_pictures.size() >= 512) {
         m_pictures.clear();
     }
-    QImage picture;
-    if (textFitsUnscrolled()) {
-        m_drawingAfresh = true;
-        picture = grab().toImage();
-        m_drawingAfresh = false;
-        // Over its backdrop the field covers itself: an opaque picture copies.
-        picture.convertTo(QImage::Format_RGB32);
-        if (picture.devicePixelRatio() != m_pictureLook.scale ||
-            picture.size() != size() * m_pictureLook.scale) {
-            picture = QImage();
-        }
+    if (!textFitsUnscrolled()) {
+        m_pictures.insert(text(), QImage());
+        return;
     }
+    QPainter painter(this);
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) {
+        return;
+    }
+    const QImage& window = *static_cast<const QImage*>(device);
+    const QRect at = painter.deviceTransform().mapRect(rect());
+    const QRegion clip = engine->systemClip();
+    if (!window.rect().contains(at) || (!clip.isEmpty() && !(QRegion(at) - clip).isEmpty())) {
+        return;
+    }
+    QImage picture = window.copy(at);
+    picture.setDevicePixelRatio(m_pictureLook.scale);
     m_pictures.insert(text(), picture);
 }
 

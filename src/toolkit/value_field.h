@@ -121,7 +121,6 @@ private:
     // the text is drawn afresh), for the look they were made in.
     QHash<QString, QImage> m_pictures;
     PictureLook m_pictureLook;
-    bool m_pictureQueued = false;
     bool m_drawingAfresh = false;     // the line edit draws, whatever is kept
     bool m_shownFromPicture = false;  // the last paint copied a picture
 };

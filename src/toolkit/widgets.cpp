@@ -164,10 +164,10 @@ struct OpaqueTextPicture {
 };
 
 // For a label that fills its own background with the window colour, as a
-// status bar's do: its text drawn once over that colour, on an image of the
-// painter's own format, is exactly the text drawn in place. Playback puts a
-// new text on the status line at every step, and a replayed effect the same
-// texts again.
+// status bar's do: a text it drew before is copied from a picture of its
+// pixels, taken from the window's image just after the text was drawn there,
+// cut to the part that differs from the background. Playback puts a new text
+// on the status line at every step, and a replayed effect the same texts again.
 class OpaqueTextPictureStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -197,50 +197,47 @@ public:
                            painter->pen().color().rgba(), palette.cacheKey(), painter->font()},
                           background.color().rgba(),
                           int(format)};
-        auto found = m_pictures.constFind(key);
-        if (found == m_pictures.constEnd()) {
-            OpaqueTextPicture picture =
-                makePicture(painter, format, background.color(), palette, role, key);
-            // A few thousand short texts; a full store starts afresh.
-            m_bytes += picture.image.sizeInBytes();
-            if (m_bytes > 4 * 1024 * 1024) {
-                m_pictures.clear();
-                m_bytes = picture.image.sizeInBytes();
+        const auto found = m_pictures.constFind(key);
+        if (found != m_pictures.constEnd()) {
+            if (!found->image.isNull()) {
+                painter->drawImage(QPointF(rect.topLeft()) + QPointF(found->at) / scale,
+                                   found->image);
             }
-            found = m_pictures.insert(key, std::move(picture));
+            return;
         }
-        if (!found->image.isNull()) {
-            painter->drawImage(QPointF(rect.topLeft()) + QPointF(found->at) / scale, found->image);
-        }
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+        keepPicture(painter, static_cast<const QImage&>(*device), rect, background.color(),
+                    std::move(key));
     }
 
 private:
-    OpaqueTextPicture makePicture(const QPainter* like, QImage::Format format,
-                                  const QColor& background, const QPalette& palette,
-                                  QPalette::ColorRole role, const OpaqueTextKey& key) const {
-        const int scale = key.text.scale;
-        QImage image(key.text.size * scale, format);
-        image.setDevicePixelRatio(scale);
-        image.fill(background);
-        {
-            QPainter painter(&image);
-            painter.setRenderHints(like->renderHints());
-            painter.setFont(like->font());
-            painter.setPen(like->pen());
-            QProxyStyle::drawItemText(&painter, QRect(QPoint(0, 0), key.text.size), key.text.flags,
-                                      palette, key.text.enabled, key.text.text, role);
+    // Copies the text just drawn, over the label's own background, from the
+    // image the window paints into, where all of it was painted.
+    void keepPicture(const QPainter* painter, const QImage& window, const QRect& rect,
+                     const QColor& background, OpaqueTextKey key) const {
+        const QRect at = painter->deviceTransform().mapRect(rect);
+        const QRegion clip = painter->paintEngine()->systemClip();
+        if (!window.rect().contains(at) || (!clip.isEmpty() && !(QRegion(at) - clip).isEmpty())) {
+            return;
         }
-        // The image holds the fill as the format stores it.
-        QImage plain(1, 1, format);
+        const QImage drawn = window.copy(at);
+        // The background as the image's format stores it.
+        QImage plain(1, 1, window.format());
         plain.fill(background);
-        const QRect ink = differingPixels(image, plain.pixel(0, 0));
+        const QRect ink = differingPixels(drawn, plain.pixel(0, 0));
         OpaqueTextPicture picture;
         if (!ink.isEmpty()) {
-            picture.image = image.copy(ink);
-            picture.image.setDevicePixelRatio(scale);
+            picture.image = drawn.copy(ink);
+            picture.image.setDevicePixelRatio(key.text.scale);
             picture.at = ink.topLeft();
         }
-        return picture;
+        // A few thousand short texts; a full store starts afresh.
+        m_bytes += picture.image.sizeInBytes();
+        if (m_bytes > 4 * 1024 * 1024) {
+            m_pictures.clear();
+            m_bytes = picture.image.sizeInBytes();
+        }
+        m_pictures.insert(std::move(key), std::move(picture));
     }
 
     mutable QHash<OpaqueTextKey, OpaqueTextPicture> m_pictures;
