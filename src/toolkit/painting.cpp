@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
 namespace toolkit {
 
@@ -22,6 +24,23 @@ int wholePixelScale(const QPainter* painter, const QRect& rect) {
         return 0;
     }
     return int(scale);
+}
+
+QImage paintedPixels(const QPainter* painter, const QRect& rect) {
+    const QPaintEngine* engine = painter->paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) {
+        return QImage();
+    }
+    const QImage& window = *static_cast<const QImage*>(device);
+    const QRect at = painter->deviceTransform().mapRect(rect);
+    const QRegion clip = engine->systemClip();
+    if (!window.rect().contains(at) || (!clip.isEmpty() && !(QRegion(at) - clip).isEmpty())) {
+        return QImage();
+    }
+    QImage pixels = window.copy(at);
+    pixels.setDevicePixelRatio(painter->deviceTransform().m11());
+    return pixels;
 }
 
 QRect differingPixels(const QImage& image, QRgb fill) {

@@ -374,6 +374,15 @@ protected:
             }
         }
         QScrollBar::paintEvent(event);
+        if (testAttribute(Qt::WA_OpaquePaintEvent) && event->region() == QRegion(rect())) {
+            // Found opaque before: what it just drew is all of it.
+            const QPainter painter(this);
+            const QImage picture = paintedPixels(&painter, rect());
+            if (!picture.isNull()) {
+                keep(lookAt(qRound(picture.devicePixelRatio())), picture);
+                return;
+            }
+        }
         if (!m_queued && !m_seeThrough) {
             m_queued = true;
             QMetaObject::invokeMethod(
@@ -443,11 +452,14 @@ private:
                 }
             }
         }
+        keep(lookAt(scale), picture.convertToFormat(QImage::Format_RGB32));
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
+    void keep(const Look& look, const QImage& picture) {
         if (m_pictures.size() >= 64) {
             m_pictures.clear();
         }
-        m_pictures.insert(lookAt(scale), picture.convertToFormat(QImage::Format_RGB32));
-        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        m_pictures.insert(look, picture);
     }
 
     QHash<Look, QImage> m_pictures;

@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -414,20 +413,11 @@ void ValueField::keepPictureOfText() {
         m_pictures.insert(text(), QImage());
         return;
     }
-    QPainter painter(this);
-    const QPaintEngine* engine = painter.paintEngine();
-    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image) {
+    const QPainter painter(this);
+    const QImage picture = paintedPixels(&painter, rect());
+    if (picture.isNull()) {
         return;
     }
-    const QImage& window = *static_cast<const QImage*>(device);
-    const QRect at = painter.deviceTransform().mapRect(rect());
-    const QRegion clip = engine->systemClip();
-    if (!window.rect().contains(at) || (!clip.isEmpty() && !(QRegion(at) - clip).isEmpty())) {
-        return;
-    }
-    QImage picture = window.copy(at);
-    picture.setDevicePixelRatio(m_pictureLook.scale);
     m_pictures.insert(text(), picture);
 }
 

@@ -206,23 +206,20 @@ public:
             return;
         }
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
-        keepPicture(painter, static_cast<const QImage&>(*device), rect, background.color(),
-                    std::move(key));
+        keepPicture(painter, format, rect, background.color(), std::move(key));
     }
 
 private:
     // Copies the text just drawn, over the label's own background, from the
     // image the window paints into, where all of it was painted.
-    void keepPicture(const QPainter* painter, const QImage& window, const QRect& rect,
+    void keepPicture(const QPainter* painter, QImage::Format format, const QRect& rect,
                      const QColor& background, OpaqueTextKey key) const {
-        const QRect at = painter->deviceTransform().mapRect(rect);
-        const QRegion clip = painter->paintEngine()->systemClip();
-        if (!window.rect().contains(at) || (!clip.isEmpty() && !(QRegion(at) - clip).isEmpty())) {
+        const QImage drawn = paintedPixels(painter, rect);
+        if (drawn.isNull()) {
             return;
         }
-        const QImage drawn = window.copy(at);
         // The background as the image's format stores it.
-        QImage plain(1, 1, window.format());
+        QImage plain(1, 1, format);
         plain.fill(background);
         const QRect ink = differingPixels(drawn, plain.pixel(0, 0));
         OpaqueTextPicture picture;
