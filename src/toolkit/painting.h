@@ -4,7 +4,6 @@
 #include <QRgb>
 
 class QImage;
-
 class QPainter;
 
 namespace toolkit {

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyleFactory>
@@ -334,25 +333,25 @@ void ValueField::keyReleaseEvent(QKeyEvent* event) {
 // ---- Drawing from pictures ----
 //
 // Playback sets several fields at every step, and a line edit lays its text
-// out twice more to draw it. A field over a backdrop, without the focus or a
-// selection, and whose text fits unscrolled, looks the same whenever it holds
-// the same text: it keeps a picture of what the line edit drew and copies it.
+// out twice more to draw it. A field over a backdrop, without the focus, the
+// pointer or a selection, and whose text fits unscrolled, looks the same
+// whenever it holds the same text: it keeps a picture of what the line edit
+// drew and copies it.
 // The line edit works out where its text lies only while it draws; a mouse
 // press or a drop on a field shown from a picture draws it afresh first.
 
 bool ValueField::PictureLook::operator==(const PictureLook& other) const {
     return scale == other.scale && backdrop == other.backdrop && palette == other.palette &&
-           alignment == other.alignment && frame == other.frame && readOnly == other.readOnly &&
-           underMouse == other.underMouse;
+           alignment == other.alignment && frame == other.frame && readOnly == other.readOnly;
 }
 
 bool ValueField::drawsPlainText() const {
-    return m_backdrop && !m_drawingAfresh && !hasFocus() && !hasSelectedText() &&
+    return m_backdrop && !m_drawingAfresh && !hasFocus() && !underMouse() && !hasSelectedText() &&
            !text().isEmpty() && echoMode() == QLineEdit::Normal;
 }
 
-// Whether the line edit shows the whole text without scrolling it, with room
-// to spare; it then places it by the alignment alone.
+// Whether the line edit shows the whole text without scrolling it; it then
+// places the text by the alignment alone.
 bool ValueField::textFitsUnscrolled() const {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
@@ -379,7 +378,6 @@ void ValueField::paintEvent(QPaintEvent* event) {
         look.alignment = int(alignment());
         look.frame = hasFrame();
         look.readOnly = isReadOnly();
-        look.underMouse = underMouse();
         if (look != m_pictureLook) {
             m_pictures.clear();
             m_pictureLook = look;

@@ -88,7 +88,6 @@ private:
         int alignment = 0;
         bool frame = false;
         bool readOnly = false;
-        bool underMouse = false;
 
         bool operator==(const PictureLook& other) const;
         bool operator!=(const PictureLook& other) const { return !(*this == other); }
