@@ -138,10 +138,6 @@ private:
     mutable QHash<TextPictureKey, QImage> m_pictures;
 };
 
-}  // namespace
-
-namespace {
-
 struct OpaqueTextKey {
     TextPictureKey text;
     QRgb background;
