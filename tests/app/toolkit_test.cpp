@@ -17,7 +17,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QString>
 #include <QStringList>
