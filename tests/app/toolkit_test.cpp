@@ -883,34 +883,52 @@ TEST_F(ToolkitStatusBarTest, DoubleClickOnALabelReachesTheBar) {
 // A field draws the pixels a plain line edit of its text and font draws, its
 // frame now copied from a picture, framed or not, focused or not, and with a
 // digits-only text laid out without the shaper.
-TEST(ToolkitValueFieldDrawingTest, LooksLikeAPlainLineEdit) {
+// A value field beside a plain line edit of the same font and alignment, over
+// a coloured background.
+class ToolkitValueFieldDrawingTest : public ::testing::Test {
+protected:
+    ToolkitValueFieldDrawingTest() {
+        host.resize(400, 140);
+        host.setAutoFillBackground(true);
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, kBackground);
+        host.setPalette(palette);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(16);
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(field), plain}) {
+            edit->setFont(font);
+            edit->setAlignment(Qt::AlignCenter);
+        }
+        field->setGeometry(10, 10, 93, 28);
+        plain->setGeometry(210, 10, 93, 28);
+    }
+
+    void show() {
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    }
+
+    QImage drawn(QLineEdit* edit) {
+        QApplication::processEvents();
+        QApplication::processEvents();  // a field keeps its picture after the paint
+        return host.grab(edit->geometry()).toImage();
+    }
+
+    const QColor kBackground{200, 120, 40};
     QWidget host;
-    host.resize(400, 140);
-    host.setAutoFillBackground(true);
-    QPalette palette = host.palette();
-    palette.setColor(QPalette::Window, QColor(200, 120, 40));
-    host.setPalette(palette);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(16);
-    auto* field = new toolkit::ValueField(&host);
-    auto* plain = new QLineEdit(&host);
+    toolkit::ValueField* field = new toolkit::ValueField(&host);
+    QLineEdit* plain = new QLineEdit(&host);
+};
+
+TEST_F(ToolkitValueFieldDrawingTest, LooksLikeAPlainLineEdit) {
     for (QLineEdit* edit : {static_cast<QLineEdit*>(field), plain}) {
-        edit->setFont(font);
-        edit->setAlignment(Qt::AlignCenter);
         edit->setText(QStringLiteral("6500"));
         edit->setFocusPolicy(Qt::NoFocus);
     }
     field->setAllowedCharacters(QStringLiteral("0123456789"));
     EXPECT_TRUE(field->font().styleStrategy() & QFont::PreferNoShaping);
     EXPECT_FALSE(plain->font().styleStrategy() & QFont::PreferNoShaping);
-    field->setGeometry(10, 10, 93, 28);
-    plain->setGeometry(210, 10, 93, 28);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    const auto drawn = [&](QLineEdit* edit) {
-        QApplication::processEvents();
-        return host.grab(edit->geometry()).toImage();
-    };
+    show();
     struct Look {
         const char* name;
         bool frame;
@@ -947,35 +965,14 @@ TEST(ToolkitValueFieldDrawingTest, LooksLikeAPlainLineEdit) {
 // before: it looks like a plain line edit of that text, and a click into it
 // puts the cursor where the plain line edit puts it, though the text before
 // was longer.
-TEST(ToolkitValueFieldDrawingTest, AFieldFromItsPictureLooksAndClicksLikeALineEdit) {
-    QWidget host;
-    host.resize(400, 100);
-    host.setAutoFillBackground(true);
-    QPalette palette = host.palette();
-    const QColor backdrop(200, 120, 40);
-    palette.setColor(QPalette::Window, backdrop);
-    host.setPalette(palette);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(16);
-    auto* field = new toolkit::ValueField(&host);
-    auto* plain = new QLineEdit(&host);
+TEST_F(ToolkitValueFieldDrawingTest, AFieldFromItsPictureLooksAndClicksLikeALineEdit) {
     field->setAllowedCharacters(QStringLiteral("0123456789"));
-    field->setBackdrop([backdrop] { return backdrop; });
+    field->setBackdrop([this] { return kBackground; });
     for (QLineEdit* edit : {static_cast<QLineEdit*>(field), plain}) {
-        edit->setFont(font);
-        edit->setAlignment(Qt::AlignCenter);
         edit->setFocusPolicy(Qt::ClickFocus);
     }
     plain->setFont(field->font());  // unshaped, as the field's digits
-    field->setGeometry(10, 10, 93, 28);
-    plain->setGeometry(210, 10, 93, 28);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    const auto drawn = [&](QLineEdit* edit) {
-        QApplication::processEvents();
-        QApplication::processEvents();  // the picture is kept after the paint
-        return host.grab(edit->geometry()).toImage();
-    };
+    show();
     for (const char* text : {"7", "123456789", "7", "123456789", "7"}) {
         SCOPED_TRACE(text);
         field->setValueText(QString::fromLatin1(text));
