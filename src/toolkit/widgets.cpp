@@ -342,7 +342,9 @@ void FilledRect::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect r = rect();
     painter.fillRect(r, m_fill);
-    if (m_border.alpha() > 0 && (r.width() < 3 || r.height() < 3)) {
+    // At other scales than 1 the pen's line is not a whole unit wide.
+    if (m_border.alpha() > 0 &&
+        (r.width() < 3 || r.height() < 3 || wholePixelScale(&painter, r) != 1)) {
         painter.setPen(m_border);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(r.adjusted(0, 0, -1, -1));

@@ -987,7 +987,8 @@ TEST_F(ToolkitValueFieldDrawingTest, AFieldFromItsPictureLooksAndClicksLikeALine
     EXPECT_EQ(field->cursorPosition(), plain->cursorPosition());
 }
 
-// The outline drawn as four fills covers the pixels the stroked rectangle did.
+// The outline drawn as four fills covers the pixels the stroked rectangle did,
+// at the scale the tests run at.
 TEST(ToolkitFilledRectTest, OutlineCoversTheRectanglesEdge) {
     const QColor fill(10, 200, 30);
     for (const QColor& border : {QColor(192, 192, 192), QColor(0, 0, 255, 128)}) {
@@ -996,15 +997,19 @@ TEST(ToolkitFilledRectTest, OutlineCoversTheRectanglesEdge) {
         swatch.resize(31, 17);
         swatch.setFill(fill);
         swatch.setBorder(border);
-        QImage expected(swatch.size(), QImage::Format_ARGB32_Premultiplied);
+        // At the screen's scale, as the window draws it.
+        const qreal scale = swatch.devicePixelRatioF();
+        QImage expected(swatch.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(scale);
         expected.fill(Qt::transparent);
         {
             QPainter painter(&expected);
-            painter.fillRect(expected.rect(), fill);
+            painter.fillRect(swatch.rect(), fill);
             painter.setPen(border);
-            painter.drawRect(expected.rect().adjusted(0, 0, -1, -1));
+            painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
         }
-        QImage actual(swatch.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage actual(swatch.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        actual.setDevicePixelRatio(scale);
         actual.fill(Qt::transparent);
         swatch.render(&actual, QPoint(), QRegion(), QWidget::RenderFlags());
         EXPECT_TRUE(actual == expected);
