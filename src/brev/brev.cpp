@@ -75,8 +75,11 @@ int usageError(Streams io, const std::string& command, const std::string& messag
 
 std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args,
                                     const std::vector<std::vector<std::string>>& valueOptions,
-                                    Streams io, const std::string& command) {
+                                    Streams io, const std::string& command, const char* usage,
+                                    int& exitCode) {
+    exitCode = kUsage;
     ParsedArgs parsed;
+    bool help = false;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -89,7 +92,7 @@ std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args,
             continue;
         }
         if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
+            help = true;
             continue;
         }
         bool known = false;
@@ -121,6 +124,11 @@ std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args,
             usageError(io, command, "unknown option '" + arg + "'");
             return std::nullopt;
         }
+    }
+    if (help) {
+        io.out << usage;
+        exitCode = kOk;
+        return std::nullopt;
     }
     return parsed;
 }

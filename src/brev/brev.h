@@ -106,19 +106,21 @@ int runRender(const std::vector<std::string>& args, Streams io);
 int runJson(const std::vector<std::string>& args, Streams io);
 int runWrite(const std::vector<std::string>& args, Streams io);
 
-// Arguments of one subcommand: options that take a value, flags, and operands.
+// Arguments of one subcommand: options that take a value, and operands.
 struct ParsedArgs {
     std::vector<std::string> operands;
     std::vector<std::pair<std::string, std::string>> values;  // option name, value
-    bool help = false;
 };
 
 // Splits args by the option names given (each, e.g. "-o" or "--width", takes a value;
-// "--output=X" and "-oX" forms too). Reports a usage error on err and gives nothing
-// for an unknown option or a missing value.
+// "--output=X" and "-oX" forms too). Gives nothing, and in exitCode what the
+// subcommand ends with, where it has nothing more to do: after writing its usage on
+// out for -h or --help (kOk), or a usage error on err for an unknown option or a
+// missing value (kUsage).
 std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args,
                                     const std::vector<std::vector<std::string>>& valueOptions,
-                                    Streams io, const std::string& command);
+                                    Streams io, const std::string& command, const char* usage,
+                                    int& exitCode);
 
 // The last value given for any of the names, if any.
 std::optional<std::string> optionValue(const ParsedArgs& parsed,

@@ -510,13 +510,10 @@ private:
 }  // namespace
 
 int runCheck(const std::vector<std::string>& args, Streams io) {
-    const auto parsed = parseArgs(args, {}, io, "check");
+    int exitCode = kOk;
+    const auto parsed = parseArgs(args, {}, io, "check", kCheckUsage, exitCode);
     if (!parsed) {
-        return kUsage;
-    }
-    if (parsed->help) {
-        io.out << kCheckUsage;
-        return kOk;
+        return exitCode;
     }
     if (parsed->operands.empty()) {
         return usageError(io, "check", "needs at least one FILE");

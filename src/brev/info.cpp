@@ -20,13 +20,10 @@ const char kInfoUsage[] =
 }  // namespace
 
 int runInfo(const std::vector<std::string>& args, Streams io) {
-    const auto parsed = parseArgs(args, {}, io, "info");
+    int exitCode = kOk;
+    const auto parsed = parseArgs(args, {}, io, "info", kInfoUsage, exitCode);
     if (!parsed) {
-        return kUsage;
-    }
-    if (parsed->help) {
-        io.out << kInfoUsage;
-        return kOk;
+        return exitCode;
     }
     if (parsed->operands.size() != 1) {
         return usageError(io, "info", "needs exactly one FILE");

@@ -24,13 +24,10 @@ constexpr size_t kFlushSize = 1 << 20;
 }  // namespace
 
 int runJson(const std::vector<std::string>& args, Streams io) {
-    const auto parsed = parseArgs(args, {}, io, "json");
+    int exitCode = kOk;
+    const auto parsed = parseArgs(args, {}, io, "json", kJsonUsage, exitCode);
     if (!parsed) {
-        return kUsage;
-    }
-    if (parsed->help) {
-        io.out << kJsonUsage;
-        return kOk;
+        return exitCode;
     }
     if (parsed->operands.size() != 1) {
         return usageError(io, "json", "needs exactly one FILE");

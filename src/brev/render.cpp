@@ -74,14 +74,11 @@ void fillColumns(QImage& image, int from, int to, model::Argb colour, model::Arg
 }  // namespace
 
 int runRender(const std::vector<std::string>& args, Streams io) {
-    const auto parsed =
-        parseArgs(args, {{"-o", "--output"}, {"--width"}, {"--height"}}, io, "render");
+    int exitCode = kOk;
+    const auto parsed = parseArgs(args, {{"-o", "--output"}, {"--width"}, {"--height"}}, io,
+                                  "render", kRenderUsage, exitCode);
     if (!parsed) {
-        return kUsage;
-    }
-    if (parsed->help) {
-        io.out << kRenderUsage;
-        return kOk;
+        return exitCode;
     }
     if (parsed->operands.size() != 1) {
         return usageError(io, "render", "needs exactly one FILE");

@@ -60,13 +60,10 @@ bool breaksLines(std::string_view text) {
 }  // namespace
 
 int runWrite(const std::vector<std::string>& args, Streams io) {
-    const auto parsed = parseArgs(args, {{"-o", "--output"}}, io, "write");
+    int exitCode = kOk;
+    const auto parsed = parseArgs(args, {{"-o", "--output"}}, io, "write", kWriteUsage, exitCode);
     if (!parsed) {
-        return kUsage;
-    }
-    if (parsed->help) {
-        io.out << kWriteUsage;
-        return kOk;
+        return exitCode;
     }
     if (parsed->operands.size() != 1) {
         return usageError(io, "write", "needs exactly one JSON file (or \"-\")");
