@@ -53,8 +53,10 @@ public:
     TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget* parent = nullptr);
     ~TRGB() override;
 
-    // Shows the window for the first time, centred on its screen.
+    // Shows the window for the first time, centred on its screen where it fits.
     void showCentred();
+    // Where a window of this size opens in a screen's available area.
+    static QPoint fittedTopLeft(const QRect& area, const QSize& size);
 
     // ---- Creation, status line, logo ----
     void FormCreate();
@@ -117,6 +119,9 @@ public:
     void TxtToGridBtnClick();
     void NewBtnClick();
     void LoadBtnClick();
+    // Load's work once a path is chosen: reads the file into the table, or
+    // raises "File does not exist." or the reader's error.
+    void loadEffectFile(const QString& path);
     void SaveBtnClick();
     void SaveAsbtnClick();
     void ExitBtnClick();

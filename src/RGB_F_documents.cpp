@@ -99,7 +99,10 @@ void TRGB::LoadBtnClick() {
     if (!m_prompts.runOpenDialog(OpenDialog1)) {
         return;
     }
-    const QString path = OpenDialog1.fileName;
+    loadEffectFile(OpenDialog1.fileName);
+}
+
+void TRGB::loadEffectFile(const QString& path) {
     if (!QFileInfo::exists(path)) {
         toolkit::raiseError(QStringLiteral("File does not exist."));
     }
