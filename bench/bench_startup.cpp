@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,10 +78,14 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     return pid;
 }
 
-void stopProcess(pid_t pid) {
+// Ends the process; gives the processor time it used, in milliseconds.
+double stopProcess(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // A server of our own: -displayfd lets it choose a free display.
@@ -144,8 +149,12 @@ private:
     Display* m_display;
 };
 
-// Milliseconds from the exec of the program to its first frame on the screen.
-double timeToFirstPaint(Screen& screen, const std::string& program) {
+struct Start {
+    double firstPaintMs;  // from the exec of the program to its first frame on the screen
+    double cpuMs;         // the processor time it took, idle time after the frame included
+};
+
+Start timeToFirstPaint(Screen& screen, const std::string& program) {
     while (!screen.watchedPointIsBlack()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -171,11 +180,11 @@ double timeToFirstPaint(Screen& screen, const std::string& program) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    stopProcess(pid);
+    const double cpu = stopProcess(pid);
     if (ms < 0) {
         fail(program + " painted nothing in 20 s");
     }
-    return ms;
+    return {ms, cpu};
 }
 
 double median(std::vector<double> values) {
@@ -187,17 +196,19 @@ double median(std::vector<double> values) {
 void BM_StartToFirstPaint(benchmark::State& state) {
     startServer();
     mkdir((g_folder + "/run").c_str(), 0700);
-    std::vector<double> editor, reference, ratios;
+    std::vector<double> editor, reference, ratios, editorCpu, referenceCpu;
     {
         Screen screen;
         for (auto _ : state) {
             for (int turn = 0; turn < kWarmTurns + kTurns; ++turn) {
-                const double e = timeToFirstPaint(screen, BREVANTO_PATH);
-                const double r = timeToFirstPaint(screen, REFERENCE_PATH);
+                const Start e = timeToFirstPaint(screen, BREVANTO_PATH);
+                const Start r = timeToFirstPaint(screen, REFERENCE_PATH);
                 if (turn >= kWarmTurns) {
-                    editor.push_back(e);
-                    reference.push_back(r);
-                    ratios.push_back(e / r);
+                    editor.push_back(e.firstPaintMs);
+                    reference.push_back(r.firstPaintMs);
+                    ratios.push_back(e.firstPaintMs / r.firstPaintMs);
+                    editorCpu.push_back(e.cpuMs);
+                    referenceCpu.push_back(r.cpuMs);
                 }
             }
             state.SetIterationTime(median(editor) / 1000);
@@ -207,6 +218,8 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     state.counters["editor_ms"] = median(editor);
     state.counters["reference_ms"] = median(reference);
     state.counters["editor_per_reference"] = median(ratios);
+    state.counters["editor_cpu_ms"] = median(editorCpu);
+    state.counters["reference_cpu_ms"] = median(referenceCpu);
 }
 BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

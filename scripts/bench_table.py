@@ -95,6 +95,15 @@ def main(folder):
         ("`brev json` on that file, the whole run",
          figure("BM_BrevJson1M/iterations:5/real_time"), "ms", "< 1 s", 1000),
     ]
+    start = "BM_StartToFirstPaint/iterations:1/manual_time"
+    rows += [
+        ("Start to first paint on Xvfb, median", figure(start, counter("editor_ms")), "ms",
+         "(reference)", None),
+        ("A minimal Qt Widgets window, started in turns with it", figure(start, counter("reference_ms")),
+         "ms", "(reference)", None),
+        ("Start to first paint against the minimal window, median of the turns",
+         figure(start, counter("editor_per_reference")), "x", "< 1.15 x", 1.15),
+    ]
     for step in (2, 5):
         rows.append((f"Playback of 500 steps of {step} ms, off the {500 * step} ms sum",
                      figure(f"BM_PlayShortSteps/{step}/iterations:3/manual_time",
