@@ -198,12 +198,14 @@ void ValueField::skipTextShapingOfDigits() {
 }
 
 void ValueField::changeEvent(QEvent* event) {
-    QLineEdit::changeEvent(event);
-    // A font, palette, style, direction or enabled state of another look.
-    m_pictures.clear();
+    // A new font is made unshaped before the line edit lays its text out in
+    // it, so that the shaped font is never loaded for nothing.
     if (event->type() == QEvent::FontChange) {
         skipTextShapingOfDigits();
     }
+    QLineEdit::changeEvent(event);
+    // A font, palette, style, direction or enabled state of another look.
+    m_pictures.clear();
 }
 
 void ValueField::setLengthLimit(int limit) {
