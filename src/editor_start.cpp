@@ -7,8 +7,9 @@
 #include "toolkit/guard.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs what windows.h declares.
+#include <shellapi.h>
 #endif
 
 std::optional<QString> effectFileArgument(int argc, char* argv[]) {
