@@ -412,8 +412,10 @@ TEST_F(UnsavedChangesTest, PlaybackAndTimersRunWhileTheQuestionIsOpen) {
 
 // A Yes whose save fails leaves the window open with the error shown, also
 // when the window system asked to close it.
-#if defined(__unix__)
 TEST_F(UnsavedChangesTest, ACloseWhoseSaveFailsKeepsTheWindowAndTheEffect) {
+#if !defined(__unix__)
+    GTEST_SKIP() << "a full disk is stood in for by a file size limit (setrlimit), POSIX only";
+#else
     load(base());
     click(w().AddBtn);
     prompts.choices.push_back(Answer::Yes);
@@ -434,5 +436,5 @@ TEST_F(UnsavedChangesTest, ACloseWhoseSaveFailsKeepsTheWindowAndTheEffect) {
     EXPECT_EQ(contents(base()), kBaseFile);
     EXPECT_EQ(w().StringGrid1->rowCount(), 3);
     EXPECT_TRUE(w().hasUnsavedChanges());
-}
 #endif
+}
