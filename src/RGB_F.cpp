@@ -503,6 +503,7 @@ void TRGB::FormCreate() {
     for (int column = 0; column < model::kVisibleColumns; ++column) {
         StringGrid1->setColumnHeader(column, QString::fromStdString(model::columnHeader(column)));
     }
+    markEffectSaved();
 }
 
 void TRGB::showStatusMessage(const QString& text) {

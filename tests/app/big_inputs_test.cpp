@@ -108,6 +108,8 @@ TEST_F(BigInputsTest, ALoadThatRunsOutOfMemorySaysSoAndKeepsTheEffect) {
     const QString file = path("blank.brev");
     writeFile(file, QByteArray("\r\n").repeated(300000));
 
+    // The effect shown has unsaved changes: both loads drop them.
+    prompts.choices = {toolkit::Answer::No, toolkit::Answer::No};
     prompts.dialogs.push_back(ScriptedPrompts::choose(file));
     {
         AllocationLimit limit(1 << 20);
@@ -267,6 +269,7 @@ TEST_F(BigInputsTest, ANameOfAnyLengthIsSavedAndLoadedWhole) {
     EXPECT_TRUE(contents(file).startsWith("#0," + name.toLatin1() + ",0,#\r\n"));
 
     w().NameOfEffectEdit->setText("other");
+    prompts.choices.push_back(toolkit::Answer::No);
     prompts.dialogs.push_back(ScriptedPrompts::choose(file));
     click(w().LoadBtn);
     EXPECT_EQ(w().NameOfEffectEdit->text(), name);

@@ -201,34 +201,35 @@ TEST_F(DocumentsTest, AFailedWriteKeepsTheOldFileAndTheFlags) {
 }
 #endif
 
-TEST_F(DocumentsTest, ExitAsksOnlyWithChangesANameAndALongFileName) {
+TEST_F(DocumentsTest, ExitAsksWithUnsavedChangesWhateverTheNameAndFileName) {
     const struct {
         const char* name;
-        const char* grid;
-        const char* file;
+        bool edit;  // a value field edited and not stored
         const char* name_;
         const char* fileName;
         bool asks;
     } cases[] = {
-        {"no change", "0", "0", "Sunrise", "/tmp/long.brev", false},
-        {"no name", "1", "0", "  ", "/tmp/long.brev", false},
-        {"short file name", "0", "1", "Sunrise", " a.brev ", false},
-        {"all three", "0", "1", "Sunrise", "abcdefgh", true},
+        {"no change", false, "Sunrise", "/tmp/long.brev", false},
+        {"no name", true, "  ", "/tmp/long.brev", true},
+        {"short file name", true, "Sunrise", " a.brev ", true},
+        {"neither", true, "", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window = std::make_unique<TRGB>(prompts, clock);
         showWindow();
-        w().NameOfEffectEdit->setText(c.name_);
+        if (c.edit) {
+            w().RedLabel->setValueText("7");
+        }
         w().FileNameEdit->setText(c.fileName);
-        setFlags(c.grid, c.file);
         prompts.log.clear();
         if (c.asks) {
-            prompts.answers.push_back(false);
+            w().NameOfEffectEdit->setText(c.name_);
+            prompts.choices.push_back(toolkit::Answer::No);
         }
         click(w().ExitBtn);
         EXPECT_EQ(prompts.log,
-                  c.asks ? QStringList{"confirm: Information | Save Changed ?"} : QStringList{});
+                  c.asks ? QStringList{"ask: Information | Save Changed ?"} : QStringList{});
         EXPECT_FALSE(w().isVisible());
     }
 }
@@ -239,7 +240,7 @@ TEST_F(DocumentsTest, ExitAnsweredYesUpdatesAndSavesBeforeClosing) {
     composeSunrise(file);
     w().StringGrid1->selectRow(1);
     w().RedLabel->setValueText("1");
-    prompts.answers.push_back(true);
+    prompts.choices.push_back(toolkit::Answer::Yes);
     click(w().ExitBtn);
     QByteArray expected = kSunriseFile;
     expected.replace("$,100,0,EDGE", "$,100,1,EDGE").replace(",27,0,446$", ",27,0,447$");
@@ -247,16 +248,18 @@ TEST_F(DocumentsTest, ExitAnsweredYesUpdatesAndSavesBeforeClosing) {
     EXPECT_FALSE(w().isVisible());
 }
 
-TEST_F(DocumentsTest, ExitAnsweredYesWithAnEmptyTableStillCloses) {
+TEST_F(DocumentsTest, ExitAnsweredYesWithAnEmptyTableStaysOpen) {
     w().NameOfEffectEdit->setText("Sunrise");
     w().FileNameEdit->setText(path("none.brev"));
     w().GridEditMode = "1";
-    prompts.answers.push_back(true);
+    prompts.choices.push_back(toolkit::Answer::Yes);
     click(w().ExitBtn);
     EXPECT_EQ(prompts.log,
-              (QStringList{"confirm: Information | Save Changed ?", "message: No Record to save"}));
+              (QStringList{"ask: Information | Save Changed ?", "message: No Record to save"}));
     EXPECT_EQ(w().StatusLabel->text(), "No record");
-    EXPECT_FALSE(w().isVisible());
+    // Nothing was saved, so the program stays.
+    EXPECT_TRUE(w().isVisible());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 // A file size limit stands in for a full disk where the system has one.
@@ -267,7 +270,7 @@ TEST_F(DocumentsTest, AFailedSaveOnExitKeepsTheWindowOpen) {
     composeSunrise(file);
     w().StringGrid1->selectRow(0);
     w().GridEditMode = "1";
-    prompts.answers.push_back(true);
+    prompts.choices.push_back(toolkit::Answer::Yes);
     {
         FileSizeLimit full(16);
         click(w().ExitBtn);
@@ -283,6 +286,7 @@ TEST_F(DocumentsTest, LoadReadsTheFileSelectsTheFirstRowAndLogsOnlyThat) {
     writeFile(file, kSunriseFile);
     w().TxtMemo->appendLine("earlier lines");
     setFlags("1", "1");
+    prompts.choices.push_back(toolkit::Answer::No);
     prompts.dialogs.push_back(ScriptedPrompts::choose(file));
     click(w().LoadBtn);
     EXPECT_EQ(rowCells(0), WindowTest::cellsOf(kSunriseA));
@@ -319,6 +323,8 @@ TEST_F(DocumentsTest, SaveAsThenLoadGivesBackTheSameBytes) {
 TEST_F(DocumentsTest, LoadOfAMissingFileOrACancelChangesNothing) {
     composeSunrise("sunrise");
     w().TxtMemo->appendLine("kept");
+    // The composed effect is unsaved; both loads are told to drop it.
+    prompts.choices = {toolkit::Answer::No, toolkit::Answer::No};
     prompts.dialogs.push_back(ScriptedPrompts::choose(path("missing.brev")));
     click(w().LoadBtn);
     EXPECT_EQ(errors.messages, QStringList{"File does not exist."});
@@ -334,6 +340,7 @@ TEST_F(DocumentsTest, LoadOfAnUnreadableFileEmptiesOnlyTheLog) {
     w().LL = {"old line"};
     w().TxtMemo->appendLine("kept");
     setFlags("1", "1");
+    prompts.choices.push_back(toolkit::Answer::No);
     prompts.dialogs.push_back(
         ScriptedPrompts::choose(dir.path()));  // a folder exists but is no file
     click(w().LoadBtn);
@@ -354,6 +361,7 @@ TEST_F(DocumentsTest, LoadWithoutAHeaderSaysSoAndStillReadsTheSteps) {
               "$,1,2,SMOOTH,3,EDGE,4,SMOOTH,0,EDGE,0,EDGE,30,5,45$\n"
               "$,100,0,EDGE,64,SMOOTH,255,EDGE,0,EDGE,0,EDGE,27,0,446$\n");
     w().NameOfEffectEdit->setText("Kept");
+    prompts.choices.push_back(toolkit::Answer::No);
     prompts.dialogs.push_back(ScriptedPrompts::choose(file));
     click(w().LoadBtn);
     EXPECT_EQ(w().StatusLabel->text(), "Invalid Slot Information or not Brev file");
@@ -391,6 +399,7 @@ TEST_F(DocumentsTest, NewResetsTheEffectButKeepsTheRepeatCount) {
     const QStringList log = logLines();
     setFlags("1", "1");
     QApplication::setActiveWindow(&w());
+    prompts.choices.push_back(toolkit::Answer::No);
     click(w().NewBtn);
     EXPECT_EQ(w().NameOfEffectEdit->text(), "");
     EXPECT_EQ(w().SlotSpin->value(), 0);
@@ -409,6 +418,6 @@ TEST_F(DocumentsTest, NewResetsTheEffectButKeepsTheRepeatCount) {
     EXPECT_EQ(logLines(), log);
     expectFlags("0", "0");
     EXPECT_EQ(w().StatusLabel->text(), "New Record Created");
-    EXPECT_TRUE(prompts.log.isEmpty());
+    EXPECT_EQ(prompts.log, QStringList{"ask: Information | Save Changed ?"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return w().NameOfEffectEdit->hasFocus(); }));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -14,8 +15,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QString>
@@ -770,6 +773,55 @@ TEST(ToolkitNameFilterTest, PairsBecomeQtEntries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
         EXPECT_EQ(toolkit::qtNameFilters(QString::fromUtf8(c.filter)), c.qtFilters);
+    }
+}
+
+// ---- the Yes/No/Cancel question ----
+
+TEST(ToolkitQuestionTest, YesIsTheDefaultAndEscapeOrClosingCallsItOff) {
+    using toolkit::Answer;
+    QWidget parent;
+    toolkit::QtPrompts prompts(&parent);
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> act;
+        Answer answer;
+    } cases[] = {
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, Answer::Yes},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, Answer::Cancel},
+        {"the box closed", [](QMessageBox* box) { box->close(); }, Answer::Cancel},
+        {"No clicked", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, Answer::No},
+        {"Cancel clicked", [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); },
+         Answer::Cancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString title = "no box";
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        bool yesDefault = false;
+        bool cancelEscapes = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            yesDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+            cancelEscapes = box->escapeButton() == box->button(QMessageBox::Cancel);
+            c.act(box);
+        });
+        EXPECT_EQ(prompts.askYesNoCancel("Information", "Save Changed ?"), c.answer);
+        EXPECT_EQ(title, "Information");
+        EXPECT_EQ(text, "Save Changed ?");
+        EXPECT_EQ(icon, QMessageBox::Information);
+        EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_TRUE(yesDefault);
+        EXPECT_TRUE(cancelEscapes);
     }
 }
 
