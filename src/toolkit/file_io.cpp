@@ -11,20 +11,20 @@
 #include <QRandomGenerator>
 
 #ifdef Q_OS_WIN
-#include <QSaveFile>
-#include <QStorageInfo>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <QSaveFile>
+#include <QStorageInfo>
 #else
-#include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <csignal>
+#include <ctime>
 #endif
 
 #include "model/app_error.h"
@@ -226,12 +226,15 @@ void writeInPlace(const QString& path, const QString& target, QByteArrayView byt
     if (fd < 0) {
         writeError(path, systemReason(errno));
     }
-    const QString tempFolder = QDir::tempPath();
+    QString tempFolder = QDir::tempPath();
+    if (tempFolder.isEmpty()) {
+        // Qt gives no path for a temporary folder that does not exist.
+        tempFolder = qEnvironmentVariable("TMPDIR");
+    }
     QString keptPath;
-    const int kept = createUnique(
-        tempFolder + QStringLiteral("/brevanto-kept-") + shortName(QFileInfo(target).fileName()) +
-            QLatin1Char('-'),
-        &keptPath);
+    const int kept = createUnique(tempFolder + QStringLiteral("/brevanto-kept-") +
+                                      shortName(QFileInfo(target).fileName()) + QLatin1Char('-'),
+                                  &keptPath);
     int copyError = kept < 0 ? errno : 0;
     if (!copyError) {
         copyError = copyAll(fd, kept);
@@ -348,9 +351,8 @@ int ownDescriptor(const QString& path) {
     } else if (clean == QLatin1String("/dev/stderr")) {
         fd = 2;
     } else {
-        for (const QString& folder :
-             {QStringLiteral("/dev/fd/"), QStringLiteral("/proc/self/fd/"),
-              QStringLiteral("/proc/%1/fd/").arg(::getpid())}) {
+        for (const QString& folder : {QStringLiteral("/dev/fd/"), QStringLiteral("/proc/self/fd/"),
+                                      QStringLiteral("/proc/%1/fd/").arg(::getpid())}) {
             bool number = false;
             const int n = clean.startsWith(folder) ? clean.mid(folder.size()).toInt(&number) : -1;
             if (number && n >= 0) {
@@ -436,14 +438,18 @@ int syncFolder(const QString& folder) {
 
 void replaceFile(const QString& path, const QString& target, const struct stat* old,
                  QByteArrayView bytes) {
+    // A file its owner made read-only is not replaced behind the owner's back.
+    if (old && ::access(native(target).constData(), W_OK) != 0) {
+        writeError(path, systemReason(errno));
+    }
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     QString tempPath;
     // A new file gets the usual bits (the umask applies); a replaced one its
     // old bits, set below, and until then none for others.
-    const int fd = createUnique(folder + QStringLiteral("/.") + shortName(info.fileName()) +
-                                    QLatin1Char('.'),
-                                &tempPath, old ? 0600 : 0666);
+    const int fd =
+        createUnique(folder + QStringLiteral("/.") + shortName(info.fileName()) + QLatin1Char('.'),
+                     &tempPath, old ? 0600 : 0666);
     if (fd < 0) {
         const int error = errno;
         if (old && (error == EACCES || error == EPERM)) {
