@@ -343,6 +343,7 @@ private:
 // The program's own descriptor that a path names (/dev/stdout, /dev/fd/3,
 // /proc/self/fd/3), or -1. Writing there goes to the descriptor itself:
 // opened anew, a file behind it would be cut or replaced, not appended to.
+// A closed one is an error: what the path then names must not be replaced.
 int ownDescriptor(const QString& path) {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     int fd = -1;
@@ -360,7 +361,10 @@ int ownDescriptor(const QString& path) {
             }
         }
     }
-    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1 ? fd : -1;
+    if (fd >= 0 && ::fcntl(fd, F_GETFD) == -1) {
+        writeError(path, systemReason(EBADF));
+    }
+    return fd;
 }
 
 void writeToDescriptor(const QString& path, int fd, QByteArrayView bytes) {

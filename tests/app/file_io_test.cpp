@@ -549,6 +549,12 @@ TEST(FileWriteTest, TheProgramsOwnDescriptorsAreWrittenAsTheyAre) {
     ::close(fd);
     EXPECT_EQ(contents(file), "old\r\nmore\r\nmore\r\nmore\r\n");
     EXPECT_EQ(statOf(file).st_ino, inode);
+    // Closed, it names nothing to write, and nothing is made in its place.
+    const QString closed = QStringLiteral("/dev/fd/%1").arg(fd);
+    EXPECT_TRUE(errorOf([&] {
+                    toolkit::writeFileBytes(closed, "more");
+                }).contains(QString::fromLocal8Bit(strerror(EBADF))));
+    EXPECT_EQ(contents(file), "old\r\nmore\r\nmore\r\nmore\r\n");
 }
 
 TEST(FileReadTest, OnlyRegularFilesOfBoundedSizeAreRead) {
@@ -585,6 +591,13 @@ TEST(FileReadTest, OnlyRegularFilesOfBoundedSizeAreRead) {
             EXPECT_EQ(bytes, QByteArray(100, 'x'));
         }
     }
+}
+
+#else
+
+TEST(FileWriteTest, PipesDevicesAndInPlaceWrites) {
+    GTEST_SKIP() << "named pipes, device nodes, small mounts and other users are tested on "
+                    "POSIX systems";
 }
 
 #endif  // !_WIN32
