@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "toolkit/file_io.h"
 #include "window_fixture.h"
 
 namespace {
@@ -399,6 +400,26 @@ TEST_F(DocumentsTest, LoadOfANamedPipeOrADeviceSaysSoAtOnce) {
         EXPECT_EQ(w().StringGrid1->rowCount(), 2);
         EXPECT_EQ(w().FileNameEdit->text(), "sunrise");
     }
+}
+
+// Holding a file takes several times its size: one beyond the bound is
+// refused before a byte is read (sparse here, so it takes no disk).
+TEST_F(DocumentsTest, LoadOfAFileBeyondTheBoundSaysSo) {
+    const QString huge = path("huge.brev");
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(toolkit::kMaxLoadBytes + 1));
+    file.close();
+    composeSunrise("sunrise");
+    prompts.dialogs.push_back(ScriptedPrompts::choose(huge));
+    click(w().LoadBtn);
+    ASSERT_EQ(errors.messages.size(), 1);
+    EXPECT_EQ(errors.messages[0],
+              QStringLiteral("Cannot open file \"%1\". It holds %2 bytes; files of up to 512 MiB "
+                             "are loaded.")
+                  .arg(huge)
+                  .arg(toolkit::kMaxLoadBytes + 1));
+    EXPECT_EQ(w().StringGrid1->rowCount(), 2);
 }
 
 TEST_F(DocumentsTest, SaveToANamedPipeWritesItOnlyWhileAProgramReads) {
