@@ -48,8 +48,10 @@ if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; the
 else
     for run in "write $DIR/sunrise.json -o $DIR/synced.brev" "render $DIR/sunrise.brev -o $DIR/synced.png"; do
         target="${run##* }"
+        # The leak checker of a sanitizer build cannot run under a tracer.
         # shellcheck disable=SC2086
-        strace -f -o "$DIR/trace.txt" -e trace=openat,rename,renameat,renameat2,fsync "$BREV" $run ||
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+            strace -f -o "$DIR/trace.txt" -e trace=openat,rename,renameat,renameat2,fsync "$BREV" $run ||
             fail "$run under strace"
         # The rename onto the target, then an open of its folder, then fsync of that descriptor.
         awk -v target="$target" -v folder="$DIR" '
