@@ -11,18 +11,36 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 printf '#2,Sunrise,3,#\r\n$,200,255,SMOOTH,128,EDGE,0,SMOOTH,0,SMOOTH,0,SMOOTH,65,100,748$\r\n$,100,0,EDGE,64,SMOOTH,255,EDGE,0,EDGE,0,EDGE,27,0,446$' >"$DIR/sunrise.brev"
 "$BREV" json "$DIR/sunrise.brev" >"$DIR/sunrise.json" || fail "json"
 
-# Standard output, through a pipe and into a file opened for appending.
+# Runs a bash snippet (BREV, DIR and fail set) where /dev/stdout and /dev/null
+# exist. As root, in a mount namespace of its own whose /dev is a fresh tmpfs
+# holding just those (a device node made with mknod), so that a fault cannot
+# replace the system's; other users cannot replace them anyway.
+with_dev() {
+    local setup='fail() { echo "FAIL: $*" >&2; exit 1; }; BREV="$1"; DIR="$2"'
+    if [[ $EUID -ne 0 ]]; then
+        bash -c "$setup; $1" _ "$BREV" "$DIR"
+    elif unshare -m true 2>/dev/null; then
+        unshare -m bash -c "mount --make-rprivate / && mount -t tmpfs tmpfs /dev &&
+            ln -s /proc/self/fd/1 /dev/stdout && ln -s /proc/self/fd /dev/fd &&
+            mknod -m 666 /dev/null c 1 3 && $setup && $1" _ "$BREV" "$DIR"
+    else
+        echo "SKIP /dev/stdout and /dev/null: running as root without a mount namespace"
+    fi
+}
+
+# Standard output, through a pipe and into a file opened for appending; /dev/null
+# stays the device it is.
+with_dev '
 "$BREV" write "$DIR/sunrise.json" -o /dev/stdout | cat >"$DIR/piped.brev" || fail "-o /dev/stdout | cat"
 cmp -s "$DIR/piped.brev" "$DIR/sunrise.brev" || fail "-o /dev/stdout through a pipe"
-printf 'kept\r\n' >"$DIR/appended.brev"
+printf "kept\r\n" >"$DIR/appended.brev"
 "$BREV" write "$DIR/sunrise.json" -o /dev/stdout >>"$DIR/appended.brev" || fail "-o /dev/stdout >>"
-cmp -s "$DIR/appended.brev" <(printf 'kept\r\n'; cat "$DIR/sunrise.brev") ||
+cmp -s "$DIR/appended.brev" <(printf "kept\r\n"; cat "$DIR/sunrise.brev") ||
     fail "-o /dev/stdout >> did not append"
-
-# /dev/null stays the device it is.
 "$BREV" write "$DIR/sunrise.json" -o /dev/null || fail "write -o /dev/null"
 "$BREV" render "$DIR/sunrise.brev" -o /dev/null || fail "render -o /dev/null"
 [[ -c /dev/null ]] || fail "/dev/null is no longer a device"
+' || exit 1
 
 # Named pipes: brev waits for the reader, as the shell's redirections do.
 mkfifo "$DIR/pipe"
