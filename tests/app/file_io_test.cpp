@@ -444,15 +444,24 @@ TEST(FileWriteTest, ANamedPipeIsWrittenNotReplaced) {
         EXPECT_TRUE(S_ISFIFO(statOf(fifo).st_mode));
     }
 
-    // A reader that goes away gives an error, not the end of the program.
+    // A reader that goes away gives an error, not the end of the program:
+    // it takes one byte, once the writer is at work, and leaves.
     const int reader = ::open(native(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ::close(reader);
+    ASSERT_GE(reader, 0);
+    // A writer of the test's own, so that the read below waits for bytes
+    // instead of seeing the end at once.
+    const int held = ::open(native(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    QString broken;
+    std::thread writer([&] {
+        broken = errorOf([&] { toolkit::writeFileBytes(fifo, QByteArray(1 << 20, 'x')); });
     });
-    const QString broken =
-        errorOf([&] { toolkit::writeFileBytes(fifo, QByteArray(1 << 20, 'x')); });
-    closer.join();
+    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    char first = 0;
+    EXPECT_EQ(::read(reader, &first, 1), 1);
+    ::close(reader);
+    writer.join();
+    ::close(held);
     EXPECT_TRUE(broken.contains(QString::fromLocal8Bit(strerror(EPIPE)))) << broken.toStdString();
 }
 
