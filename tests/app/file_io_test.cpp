@@ -485,7 +485,9 @@ TEST(FileWriteTest, DevicesAreWrittenOrRefusedNeverReplaced) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString node = dir.filePath(QString::fromLatin1(c.name));
-        ASSERT_EQ(::mknod(native(node).constData(), c.kind | 0666, c.device), 0);
+        if (::mknod(native(node).constData(), c.kind | 0666, c.device) != 0) {
+            GTEST_SKIP() << "device nodes cannot be made here: " << strerror(errno);
+        }
         if (c.kind == S_IFCHR) {
             const int probe = ::open(native(node).constData(), O_WRONLY);
             if (probe < 0) {

@@ -19,12 +19,15 @@ with_dev() {
     local setup='fail() { echo "FAIL: $*" >&2; exit 1; }; BREV="$1"; DIR="$2"'
     if [[ $EUID -ne 0 ]]; then
         bash -c "$setup; $1" _ "$BREV" "$DIR"
-    elif unshare -m true 2>/dev/null; then
-        unshare -m bash -c "mount --make-rprivate / && mount -t tmpfs tmpfs /dev &&
-            ln -s /proc/self/fd/1 /dev/stdout && ln -s /proc/self/fd /dev/fd &&
-            mknod -m 666 /dev/null c 1 3 && $setup && $1" _ "$BREV" "$DIR"
     else
-        echo "SKIP /dev/stdout and /dev/null: running as root without a mount namespace"
+        local dev='mount --make-rprivate / && mount -t tmpfs tmpfs /dev &&
+            ln -s /proc/self/fd/1 /dev/stdout && ln -s /proc/self/fd /dev/fd &&
+            mknod -m 666 /dev/null c 1 3'
+        if unshare -m bash -c "$dev" 2>/dev/null; then
+            unshare -m bash -c "$dev && $setup && $1" _ "$BREV" "$DIR"
+        else
+            echo "SKIP /dev/stdout and /dev/null: root here can make no /dev of its own"
+        fi
     fi
 }
 
