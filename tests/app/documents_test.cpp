@@ -1,9 +1,16 @@
 // The effect as a document: writer and reader on the window, and the
 // commands New, Load, Save, Save as and Exit with scripted answers.
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #if defined(__unix__)
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <QDir>
@@ -12,6 +19,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "toolkit/file_io.h"
 #include "window_fixture.h"
 
 namespace {
@@ -354,6 +362,98 @@ TEST_F(DocumentsTest, LoadOfAnUnreadableFileEmptiesOnlyTheLog) {
     EXPECT_EQ(w().FileNameEdit->text(), "sunrise");
     expectFlags("1", "1");
 }
+
+#if defined(__unix__)
+// Neither waits for a writer nor reads without end: the box comes at once.
+TEST_F(DocumentsTest, LoadOfANamedPipeOrADeviceSaysSoAtOnce) {
+    const QString fifo = path("pipe.brev");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString zero = path("zero.brev");
+    ASSERT_EQ(symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const struct {
+        QString file;
+        const char* kind;
+    } cases[] = {{fifo, "a named pipe"}, {zero, "a character device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        composeSunrise("sunrise");
+        errors.messages.clear();
+        prompts.dialogs.push_back(ScriptedPrompts::choose(c.file));
+        // A Load that waits for a writer is let go after a while, to fail
+        // here instead of hanging the tests.
+        std::mutex mutex;
+        std::condition_variable loaded;
+        bool done = false;
+        bool letGo = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!loaded.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) {
+                letGo = true;
+                close(open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+            }
+        });
+        click(w().LoadBtn);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        loaded.notify_one();
+        watchdog.join();
+        EXPECT_FALSE(letGo) << "Load waited for a program to write";
+        ASSERT_EQ(errors.messages.size(), 1);
+        EXPECT_EQ(errors.messages[0], QStringLiteral("Cannot open file \"%1\". It is %2, not a "
+                                                     "file; only files are loaded.")
+                                          .arg(c.file, QLatin1String(c.kind)));
+        EXPECT_EQ(w().StringGrid1->rowCount(), 2);
+        EXPECT_EQ(w().FileNameEdit->text(), "sunrise");
+    }
+}
+
+// Holding a file takes several times its size: one beyond the bound is
+// refused before a byte is read (sparse here, so it takes no disk).
+TEST_F(DocumentsTest, LoadOfAFileBeyondTheBoundSaysSo) {
+    const QString huge = path("huge.brev");
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(toolkit::kMaxLoadBytes + 1));
+    file.close();
+    composeSunrise("sunrise");
+    prompts.dialogs.push_back(ScriptedPrompts::choose(huge));
+    click(w().LoadBtn);
+    ASSERT_EQ(errors.messages.size(), 1);
+    EXPECT_EQ(errors.messages[0],
+              QStringLiteral("Cannot open file \"%1\". It holds %2 bytes; files of up to 512 MiB "
+                             "are loaded.")
+                  .arg(huge)
+                  .arg(toolkit::kMaxLoadBytes + 1));
+    EXPECT_EQ(w().StringGrid1->rowCount(), 2);
+}
+
+TEST_F(DocumentsTest, SaveToANamedPipeWritesItOnlyWhileAProgramReads) {
+    const QString fifo = path("pipe.brev");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    composeSunrise(fifo);
+    setFlags("1", "1");
+    click(w().SaveBtn);
+    ASSERT_EQ(errors.messages.size(), 1);
+    EXPECT_TRUE(errors.messages[0].contains("no program reads from it"))
+        << errors.messages[0].toStdString();
+    expectFlags("1", "1");
+
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    click(w().SaveBtn);
+    EXPECT_EQ(errors.messages.size(), 1);
+    expectFlags("0", "0");
+    QByteArray got(4096, '\0');
+    got.resize(read(reader, got.data(), got.size()));
+    close(reader);
+    EXPECT_EQ(got, kSunriseFile);
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+#endif
 
 TEST_F(DocumentsTest, LoadWithoutAHeaderSaysSoAndStillReadsTheSteps) {
     const QString file = path("steps.brev");

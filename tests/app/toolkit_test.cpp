@@ -758,6 +758,38 @@ TEST(ToolkitLogViewTest, AShownLogCatchesUpWithAppendedLines) {
     EXPECT_EQ(log.toPlainText(), "");
 }
 
+// Playback appends a line at every step for as long as it runs: only the
+// newest appended lines are kept, but every line given at once (a saved
+// file's) stays.
+TEST(ToolkitLogViewTest, OnlyTheNewestAppendedLinesAreKeptAndGivenOnesAllStay) {
+    constexpr std::size_t kKept = toolkit::LogView::kKeptAppended;
+    toolkit::LogView log;
+    for (const std::size_t given : {std::size_t(0), std::size_t(3), kKept + 7}) {
+        SCOPED_TRACE(given);
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < given; ++i) {
+            lines.push_back("$," + std::to_string(i) + "$");
+        }
+        log.appendLine(QStringLiteral("before"));
+        log.setLines(lines);
+        const std::size_t appended = 3 * kKept + 11;
+        for (std::size_t i = 0; i < appended; ++i) {
+            log.appendLine(QString::number(i) + QStringLiteral("->") + QString::number(i + 1));
+        }
+        const model::LineList& kept = log.lines();
+        ASSERT_GE(kept.size(), given + kKept);
+        ASSERT_LT(kept.size(), given + kKept + kKept / 10);
+        for (std::size_t i = 0; i < given; ++i) {
+            ASSERT_EQ(kept[i], lines[i]);
+        }
+        const std::size_t first = appended - (kept.size() - given);
+        for (std::size_t i = given; i < kept.size(); ++i) {
+            const std::size_t n = first + i - given;
+            ASSERT_EQ(kept[i], std::to_string(n) + "->" + std::to_string(n + 1));
+        }
+    }
+}
+
 // ---- qtNameFilters ----
 
 struct NameFilterCase {
