@@ -338,6 +338,7 @@ TEST_F(BigInputsTest, CommasInTheNameBecomeSpacesSoTheHeaderKeepsItsFields) {
 
         w().SlotSpin->setValue(0);
         w().RepeatSpin->setValue(0);
+        prompts.choices.push_back(toolkit::Answer::No);
         prompts.dialogs.push_back(ScriptedPrompts::choose(file));
         click(w().LoadBtn);
         EXPECT_EQ(edit->text(), "Sun6rise");  // the reader drops the spaces

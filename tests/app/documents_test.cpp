@@ -378,6 +378,8 @@ TEST_F(DocumentsTest, LoadOfANamedPipeOrADeviceSaysSoAtOnce) {
         SCOPED_TRACE(c.kind);
         composeSunrise("sunrise");
         errors.messages.clear();
+        // The composed effect is not saved: its changes are dropped.
+        prompts.choices.push_back(toolkit::Answer::No);
         prompts.dialogs.push_back(ScriptedPrompts::choose(c.file));
         // A Load that waits for a writer is let go after a while, to fail
         // here instead of hanging the tests.
@@ -418,6 +420,7 @@ TEST_F(DocumentsTest, LoadOfAFileBeyondTheBoundSaysSo) {
     ASSERT_TRUE(file.resize(toolkit::kMaxLoadBytes + 1));
     file.close();
     composeSunrise("sunrise");
+    prompts.choices.push_back(toolkit::Answer::No);
     prompts.dialogs.push_back(ScriptedPrompts::choose(huge));
     click(w().LoadBtn);
     ASSERT_EQ(errors.messages.size(), 1);
