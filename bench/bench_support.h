@@ -40,6 +40,10 @@ public:
     explicit FixedPrompts(QString path) : m_path(std::move(path)) {}
     void showMessage(const QString&) override {}
     bool confirm(const QString&, const QString&) override { return true; }
+    // Unsaved changes are dropped, so that a command measures only its own work.
+    toolkit::Answer askYesNoCancel(const QString&, const QString&) override {
+        return toolkit::Answer::No;
+    }
     bool runOpenDialog(toolkit::FileDialogState& dialog) override { return choose(dialog); }
     bool runSaveDialog(toolkit::FileDialogState& dialog) override { return choose(dialog); }
     void setPath(QString path) { m_path = std::move(path); }

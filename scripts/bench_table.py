@@ -108,6 +108,15 @@ def main(folder):
         rows.append((f"Playback of 500 steps of {step} ms, off the {500 * step} ms sum",
                      figure(f"BM_PlayShortSteps/{step}/iterations:3/manual_time",
                             counter("run_error_percent")), "%", "< 1 %", 1))
+    # Long playback: each step adds a line to the log, which keeps the newest.
+    rows += [
+        ("Resident growth over 100 000 played steps of 1 ms",
+         figure("BM_LongPlaybackResidentGrowth/iterations:1", counter("growth_100k_MB")), "MB",
+         "< 5 MB", 5),
+        ("Resident growth over the next 200 000 steps",
+         figure("BM_LongPlaybackResidentGrowth/iterations:1", counter("growth_next_200k_MB")),
+         "MB", "(reference)", None),
+    ]
     print("| Measure | Figure | Goal | Met |")
     print("|---|---|---|---|")
     for name, value, unit, goal, limit in rows:

@@ -262,8 +262,9 @@ void TRGB::buildHeaderPanel() {
     NameOfEffectEdit = place(new QLineEdit(Panel2), 108, 4, 129, 22);
     NameOfEffectEdit->setPlaceholderText(QStringLiteral("Please input the Name"));
     NameOfEffectEdit->setToolTip(QStringLiteral("Please input the Name"));
-    // A name of any length, but never a line break, which would break the file's header.
-    toolkit::makeUnlimitedOneLine(NameOfEffectEdit);
+    // A name of any length, but never a line break, which would break the file's
+    // header, nor a comma, which would shift the header's fields after it.
+    toolkit::makeUnlimitedOneLine(NameOfEffectEdit, QStringLiteral(","));
 
     Label2 = makeLabel(Panel2, QStringLiteral("Slot Number:"), 243, 7, 86, 17, caption);
     SlotSpin = place(new QSpinBox(Panel2), 330, 4, 75, 22);
@@ -512,6 +513,7 @@ void TRGB::FormCreate() {
     for (int column = 0; column < model::kVisibleColumns; ++column) {
         StringGrid1->setColumnHeader(column, QString::fromStdString(model::columnHeader(column)));
     }
+    markEffectSaved();
 }
 
 void TRGB::showStatusMessage(const QString& text) {

@@ -119,12 +119,15 @@ public:
     void TxtToGridBtnClick();
     void NewBtnClick();
     void LoadBtnClick();
-    // Load's work once a path is chosen: reads the file into the table, or
-    // raises "File does not exist." or the reader's error.
-    void loadEffectFile(const QString& path);
     void SaveBtnClick();
     void SaveAsbtnClick();
     void ExitBtnClick();
+    // Load's work once a path is chosen: reads the file into the effect.
+    void loadEffectFile(const QString& path);
+    // Whether the effect holds changes that no file holds: rows, name, slot or
+    // repeat changed since the last New, Load or write, or value-field edits
+    // not yet stored into a row.
+    bool hasUnsavedChanges() const;
 
     // ---- Playback ----
     void PlayImg1Click();
@@ -261,6 +264,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildWindowLevel();
@@ -277,6 +281,9 @@ private:
     void bindDocumentCommands();
     bool refuseInvalidNames();
     void saveToChosenFile();
+    quint64 effectRevision() const;
+    void markEffectSaved();
+    bool settleUnsavedChanges();
     void bindPlayback();
     int rowDuration(int row) const;
     void showPlayingRow();
@@ -294,4 +301,12 @@ private:
     QImage m_defaultPicture;
     // The effect Load has read from LL before it empties the table, for the reader.
     std::optional<model::ParsedEffect> m_loadedEffect;
+    // Changes of the name, slot and repeat fields; the table counts its own.
+    quint64 m_headerRevision = 0;
+    // The revision of the effect that New, Load or the last write left.
+    quint64 m_savedRevision = 0;
+    // Set while the question about unsaved changes, or the save it led to, runs.
+    bool m_settlingChanges = false;
+    // Set while Exit closes the window after its own question.
+    bool m_closeSettled = false;
 };

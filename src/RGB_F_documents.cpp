@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -34,6 +35,72 @@ void TRGB::bindDocumentCommands() {
     SaveAsbtn->setClickReaction([this] { SaveAsbtnClick(); });
     ExitBtn->setClickReaction([this] { ExitBtnClick(); });
     TxtToGridBtn->setClickReaction([this] { TxtToGridBtnClick(); });
+    // The header fields belong to the effect; the file name field only says
+    // where it goes.
+    const auto headerChanged = [this] { ++m_headerRevision; };
+    connect(NameOfEffectEdit, &QLineEdit::textChanged, this, headerChanged);
+    connect(SlotSpin, &QSpinBox::valueChanged, this, headerChanged);
+    connect(RepeatSpin, &QSpinBox::valueChanged, this, headerChanged);
+}
+
+// ---- Unsaved changes ----
+
+// Both counts only grow, so their sum is back at a saved value only when
+// neither has moved.
+quint64 TRGB::effectRevision() const {
+    return StringGrid1->revision() + m_headerRevision;
+}
+
+void TRGB::markEffectSaved() {
+    m_savedRevision = effectRevision();
+}
+
+bool TRGB::hasUnsavedChanges() const {
+    return GridEditMode == QLatin1String("1") || effectRevision() != m_savedRevision;
+}
+
+// Asks before the effect is ended or replaced. Returns whether the command may
+// go on: nothing to save, No, or Yes and the effect is now saved. A Yes whose
+// save was refused, cancelled or failed keeps everything as it is.
+bool TRGB::settleUnsavedChanges() {
+    if (!hasUnsavedChanges()) {
+        return true;
+    }
+    if (m_settlingChanges) {
+        // A second close request while the question or its save is open.
+        return false;
+    }
+    struct Settling {
+        bool& flag;
+        explicit Settling(bool& f) : flag(f) { flag = true; }
+        ~Settling() { flag = false; }
+    } settling(m_settlingChanges);
+    switch (
+        m_prompts.askYesNoCancel(QStringLiteral("Information"), QStringLiteral("Save Changed ?"))) {
+        case toolkit::Answer::Yes:
+            SvBtn->runClickReaction();
+            SaveBtn->runClickReaction();
+            return !hasUnsavedChanges();
+        case toolkit::Answer::No:
+            return true;
+        case toolkit::Answer::Cancel:
+            break;
+    }
+    return false;
+}
+
+void TRGB::closeEvent(QCloseEvent* event) {
+    bool mayClose = m_closeSettled;
+    if (!mayClose) {
+        // The title bar's button and the platform's shortcut ask as Exit does;
+        // an error on the way (a failed write) is shown and keeps the window.
+        toolkit::runGuarded([&] { mayClose = settleUnsavedChanges(); });
+    }
+    if (mayClose) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 // ---- Writer and reader ----
@@ -52,6 +119,7 @@ void TRGB::SaveToCSVFile(toolkit::StepGrid* sGrid, const QString& sCsvFile) {
     toolkit::writeTextLines(sCsvFile, TxtMemo->lines());
     GridEditMode = QStringLiteral("0");
     FileEditMode = QStringLiteral("0");
+    markEffectSaved();
     showStatusMessage(QStringLiteral("Saved"));
 }
 
@@ -73,6 +141,9 @@ void TRGB::TxtToGridBtnClick() {
 // ---- Document commands ----
 
 void TRGB::NewBtnClick() {
+    if (!settleUnsavedChanges()) {
+        return;
+    }
     NameOfEffectEdit->setText(QString());
     SlotSpin->setValue(0);
     FileNameEdit->setText(QString());
@@ -92,10 +163,14 @@ void TRGB::NewBtnClick() {
     NameOfEffectEdit->setFocus();
     GridEditMode = QStringLiteral("0");
     FileEditMode = QStringLiteral("0");
+    markEffectSaved();
     showStatusMessage(QStringLiteral("New Record Created"));
 }
 
 void TRGB::LoadBtnClick() {
+    if (!settleUnsavedChanges()) {
+        return;
+    }
     if (!m_prompts.runOpenDialog(OpenDialog1)) {
         return;
     }
@@ -123,6 +198,7 @@ void TRGB::loadEffectFile(const QString& path) {
     FileNameEdit->setText(path);
     TxtToGridBtn->runClickReaction();
     FileEditMode = QStringLiteral("0");
+    markEffectSaved();
     StringGrid1->selectRow(0);
     StringGrid1->runSelectionReaction();
 }
@@ -185,13 +261,11 @@ void TRGB::SaveAsbtnClick() {
 }
 
 void TRGB::ExitBtnClick() {
-    const bool changed = GridEditMode == QLatin1String("1") || FileEditMode == QLatin1String("1");
-    if (changed && !trimmed(NameOfEffectEdit->text()).isEmpty() &&
-        trimmed(FileNameEdit->text()).size() > 7) {
-        if (m_prompts.confirm(QStringLiteral("Information"), QStringLiteral("Save Changed ?"))) {
-            SvBtn->runClickReaction();
-            SaveBtn->runClickReaction();
-        }
+    if (!settleUnsavedChanges()) {
+        return;
     }
+    // Answered already: the close event must not ask again.
+    m_closeSettled = true;
     close();
+    m_closeSettled = false;
 }

@@ -2,12 +2,13 @@
 
 #include <ostream>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 
 #include "brev/brev.h"
 #include "model/playback_run.h"
+#include "toolkit/text_file.h"
 
 namespace brev {
 
@@ -135,10 +136,17 @@ int runRender(const std::vector<std::string>& args, Streams io) {
         return !held;
     });
 
-    QSaveFile out(QFile::decodeName(output->c_str()));
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
-        io.err << "brev render: cannot write \"" << *output
-               << "\": " << out.errorString().toStdString() << "\n";
+    // Made whole in memory first: the file is then written as Save writes one.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        io.err << "brev render: cannot make the PNG picture\n";
+        return kProblems;
+    }
+    try {
+        toolkit::writeFileBytes(QFile::decodeName(output->c_str()), png, toolkit::PipeWait::Wait);
+    } catch (const std::exception& e) {
+        io.err << "brev render: " << e.what() << "\n";
         return kProblems;
     }
     return kOk;

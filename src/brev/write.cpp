@@ -139,7 +139,8 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
     const model::EffectHeader header{std::to_string(*slot), doc->name, std::to_string(*repeat)};
     try {
         toolkit::writeTextLines(QFile::decodeName(output->c_str()),
-                                model::BuildEffectLineList(header, doc->rows));
+                                model::BuildEffectLineList(header, doc->rows),
+                                toolkit::PipeWait::Wait);
     } catch (const std::exception& e) {
         io.err << "brev write: " << e.what() << "\n";
         return kProblems;

@@ -295,6 +295,27 @@ void LineList::reserve(std::size_t lines, std::size_t bytes) {
     m_text.reserve(bytes);
 }
 
+void LineList::erase(std::size_t first, std::size_t count) {
+    count = std::min(count, size() - std::min(first, size()));
+    if (count == 0) {
+        return;
+    }
+    const std::size_t last = first + count;
+    // The removed lines with the line end after each; the last line of the
+    // list has none, so then the line end before them goes instead.
+    std::size_t from = m_starts[first];
+    std::size_t to = last < size() ? m_starts[last] : m_text.size();
+    if (last == size() && first > 0) {
+        from -= 2;
+    }
+    m_text.erase(from, to - from);
+    m_starts.erase(m_starts.begin() + std::ptrdiff_t(first),
+                   m_starts.begin() + std::ptrdiff_t(last));
+    for (std::size_t i = first; i < m_starts.size(); ++i) {
+        m_starts[i] -= to - from;
+    }
+}
+
 bool operator==(const LineList& a, const std::vector<std::string>& b) {
     if (a.size() != b.size()) {
         return false;

@@ -61,6 +61,8 @@ public:
     // The lines of more after these, as if pushed one by one.
     void append(const LineList& more);
     void reserve(std::size_t lines, std::size_t bytes);
+    // Removes count lines from first on; the lines after them move up.
+    void erase(std::size_t first, std::size_t count);
     // The lines joined with CR LF between them and none after the last.
     std::string_view joined() const { return m_text; }
 

@@ -43,6 +43,12 @@ void LogView::appendLine(const QString& line) {
     const QByteArray utf8 = line.toUtf8();
     m_lines.push_back(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     m_longest = std::max(m_longest, static_cast<std::size_t>(utf8.size()));
+    // The oldest appended lines go a tenth of the bound at a time, so that
+    // moving the rest up costs little per line.
+    const std::size_t appended = m_lines.size() - m_given;
+    if (appended >= kKeptAppended + kKeptAppended / 10) {
+        m_lines.erase(m_given, appended - kKeptAppended);
+    }
     if (isVisible() && !m_refresh.isActive()) {
         m_refresh.start();
     }
@@ -50,6 +56,7 @@ void LogView::appendLine(const QString& line) {
 
 void LogView::setLines(model::LineList lines) {
     m_lines = std::move(lines);
+    m_given = m_lines.size();
     m_longest = 0;
     for (const std::string_view line : m_lines) {
         m_longest = std::max(m_longest, line.size());

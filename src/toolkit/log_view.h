@@ -25,6 +25,10 @@ public:
     // A line is drawn up to this many bytes: its end cannot be scrolled to
     // beyond them, and a cell of megabytes must not stall every repaint.
     static constexpr std::size_t kDrawnBytes = 10000;
+    // Of the lines appended one by one (playback adds one at every step, and
+    // may run for days), the newest this many are kept; the lines given
+    // with setLines(), a saved file's, are all kept.
+    static constexpr std::size_t kKeptAppended = 100000;
 
     explicit LogView(QWidget* parent = nullptr);
 
@@ -46,6 +50,7 @@ private:
     int lineHeight() const;
 
     model::LineList m_lines;
+    std::size_t m_given = 0;    // lines from setLines(), before the appended ones
     std::size_t m_longest = 0;  // in bytes, for the horizontal scroll range
     QTimer m_refresh;
 };

@@ -59,6 +59,22 @@ bool QtPrompts::confirm(const QString& caption, const QString& question) {
     return box.exec() == QMessageBox::Yes;
 }
 
+Answer QtPrompts::askYesNoCancel(const QString& caption, const QString& question) {
+    QMessageBox box(QMessageBox::Information, caption, question,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    // Escape and the title bar's close button call the question off.
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
+}
+
 bool QtPrompts::runOpenDialog(FileDialogState& dialog) {
     return runDialog(dialog, false);
 }

@@ -19,6 +19,9 @@ struct FileDialogState {
     QString fileName;
 };
 
+// The answers to a question that may also be called off.
+enum class Answer { Yes, No, Cancel };
+
 // The questions and dialogs the windows put to the user. The program uses
 // QtPrompts; tests answer from a script.
 class Prompts {
@@ -28,6 +31,9 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // A Yes/No question, Yes being the default; true for Yes.
     virtual bool confirm(const QString& caption, const QString& question) = 0;
+    // A Yes/No/Cancel question, Yes being the default; Escape and closing the
+    // box answer Cancel.
+    virtual Answer askYesNoCancel(const QString& caption, const QString& question) = 0;
     // Each returns false when cancelled; otherwise the chosen path is in
     // dialog.fileName (and the chosen entry in dialog.filterIndex).
     virtual bool runOpenDialog(FileDialogState& dialog) = 0;
@@ -50,6 +56,7 @@ public:
 
     void showMessage(const QString& text) override;
     bool confirm(const QString& caption, const QString& question) override;
+    Answer askYesNoCancel(const QString& caption, const QString& question) override;
     bool runOpenDialog(FileDialogState& dialog) override;
     bool runSaveDialog(FileDialogState& dialog) override;
 

@@ -104,15 +104,22 @@ void StepGridModel::setRowCount(int count) {
     if (count > current) {
         beginInsertRows(QModelIndex(), current, count - 1);
         m_rows.resize(count);
+        ++m_revision;
         endInsertRows();
     } else if (count < current) {
         beginRemoveRows(QModelIndex(), count, current - 1);
         m_rows.resize(count);
+        ++m_revision;
         endRemoveRows();
     }
 }
 
 void StepGridModel::setCell(int column, int row, model::CellText text) {
+    // Read through the const access, which gives a row never written no record.
+    const model::StepList& rows = m_rows;
+    if (rows[row].cells[column].view() != text.view()) {
+        ++m_revision;
+    }
     m_rows[row].cells[column] = std::move(text);
     const QModelIndex at = index(row, column);
     emit dataChanged(at, at, {Qt::DisplayRole});
@@ -121,23 +128,27 @@ void StepGridModel::setCell(int column, int row, model::CellText text) {
 void StepGridModel::replaceRows(model::StepList rows) {
     beginResetModel();
     m_rows = std::move(rows);
+    ++m_revision;
     endResetModel();
 }
 
 void StepGridModel::insertRow(int at, StepRecord row) {
     beginInsertRows(QModelIndex(), at, at);
     m_rows.insert(at, std::move(row));
+    ++m_revision;
     endInsertRows();
 }
 
 void StepGridModel::removeRow(int at) {
     beginRemoveRows(QModelIndex(), at, at);
     m_rows.erase(at);
+    ++m_revision;
     endRemoveRows();
 }
 
 void StepGridModel::swapRows(int a, int b) {
     m_rows.swapRows(a, b);
+    ++m_revision;
     for (int row : {a, b}) {
         emit dataChanged(index(row, 0), index(row, kStepColumns - 1), {Qt::DisplayRole});
     }

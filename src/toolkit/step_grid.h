@@ -30,6 +30,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const model::StepList& rows() const { return m_rows; }
+    // Counts the changes of the rows: it grows at every change of a cell's text
+    // or of the rows' number or order, and at nothing else.
+    quint64 revision() const { return m_revision; }
     void setRowCount(int count);
     void setCell(int column, int row, model::CellText text);
     void replaceRows(model::StepList rows);
@@ -44,6 +47,7 @@ public:
 private:
     model::StepList m_rows;
     std::array<QString, model::kStepColumns> m_headers;
+    quint64 m_revision = 0;
 };
 
 // One cell as the grid hands it to its painter.
@@ -85,6 +89,7 @@ public:
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);
     const model::StepList& rows() const { return m_model->rows(); }
+    quint64 revision() const { return m_model->revision(); }
     void replaceRows(model::StepList rows);
     // Whole-row operations for rows inside the table; they move rows, not texts,
     // and raise the row-range error for a row outside.

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -75,32 +74,14 @@ std::string_view decodedView(const QByteArray& bytes, std::string& decoded) {
 
 namespace {
 
-void writeBytes(const QString& path, const char* data, qint64 size) {
-    QSaveFile file(path);
-    // In a folder that takes no new file the temporary file cannot be made;
-    // a file that may itself be written is then written in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fileError("Cannot create file", path, file.errorString());
-    }
-    // The buffered write only fails when flushed, and commit() does not look at
-    // a failed flush: flush first, so a full disk never replaces the old file
-    // with a cut-off one.
-    if (file.write(data, size) != size || !file.flush() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fileError("Cannot create file", path, reason);
-    }
-}
-
-void writeText(const QString& path, std::string_view text) {
-    if (kSystemIsUtf8 && QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8()) {
+void writeText(const QString& path, std::string_view text, PipeWait wait) {
+    const QByteArrayView utf8(text.data(), qsizetype(text.size()));
+    if (kSystemIsUtf8 && utf8.isValidUtf8()) {
         // The text is UTF-8 already: its bytes are the file's.
-        writeBytes(path, text.data(), static_cast<qint64>(text.size()));
+        writeFileBytes(path, utf8, wait);
         return;
     }
-    const QByteArray bytes = encodeText(std::string(text));
-    writeBytes(path, bytes.constData(), bytes.size());
+    writeFileBytes(path, encodeText(std::string(text)), wait);
 }
 
 }  // namespace
@@ -129,11 +110,11 @@ QByteArray readFileBytes(const QString& path) {
 
 model::LineList readTextLines(const QString& path) {
     std::string decoded;
-    return model::splitLineList(decodedView(readFileBytes(path), decoded));
+    return model::splitLineList(decodedView(readRegularFileBytes(path), decoded));
 }
 
-void writeTextLines(const QString& path, const model::LineList& lines) {
-    writeText(path, lines.joined());
+void writeTextLines(const QString& path, const model::LineList& lines, PipeWait wait) {
+    writeText(path, lines.joined(), wait);
 }
 
 }  // namespace toolkit

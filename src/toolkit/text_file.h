@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "model/effect_file.h"
+#include "toolkit/file_io.h"
 
 namespace toolkit {
 
@@ -32,14 +33,13 @@ std::string_view decodedView(const QByteArray& bytes, std::string& decoded);
 // A file's bytes. Raises "Cannot open file ..." with the path and the system's
 // reason.
 QByteArray readFileBytes(const QString& path);
-// The lines of a file's text; raises as readFileBytes().
+// The lines of a regular file's text, as the editor loads it: anything else,
+// or a file above kMaxLoadBytes, is refused as readRegularFileBytes() does.
 model::LineList readTextLines(const QString& path);
 
-// Writes through a temporary file that replaces the old one only once it is
-// complete, so a failed write leaves the old file as it was. Where the folder
-// allows no new file but the file itself may be written, the file is written
-// in place. Raises "Cannot create file ..." with the path and the system's
-// reason.
-void writeTextLines(const QString& path, const model::LineList& lines);
+// Writes the lines as writeFileBytes() writes bytes: never a cut or a lost
+// file. Raises "Cannot create file ..." with the path and the reason.
+void writeTextLines(const QString& path, const model::LineList& lines,
+                    PipeWait wait = PipeWait::Refuse);
 
 }  // namespace toolkit

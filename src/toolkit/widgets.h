@@ -35,17 +35,23 @@ struct ControlName {
 void nameControls(std::initializer_list<ControlName> names);
 
 // Keeps a line edit's text on one line: a CR or LF that enters it, typed,
-// pasted or set by the program, becomes a space.
+// pasted or set by the program, becomes a space, as does any of the further
+// characters given.
 class OneLineValidator : public QValidator {
     Q_OBJECT
 
 public:
-    using QValidator::QValidator;
+    explicit OneLineValidator(QObject* parent = nullptr, QString alsoSpaced = QString())
+        : QValidator(parent), m_alsoSpaced(std::move(alsoSpaced)) {}
     State validate(QString& input, int& pos) const override;
+
+private:
+    QString m_alsoSpaced;
 };
 
-// A line edit for a text of any length that stays on one line.
-void makeUnlimitedOneLine(QLineEdit* edit);
+// A line edit for a text of any length that stays on one line; the
+// characters in alsoSpaced become spaces as well.
+void makeUnlimitedOneLine(QLineEdit* edit, const QString& alsoSpaced = QString());
 
 // Lets a control whose text seldom changes (a caption) draw it from a picture
 // made once for its text, box, font and colours: laying a text out costs far

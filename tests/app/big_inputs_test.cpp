@@ -4,6 +4,7 @@
 // any length or with line breaks, and saving where only the file is writable.
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #if defined(__unix__)
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSpinBox>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 
@@ -108,6 +110,8 @@ TEST_F(BigInputsTest, ALoadThatRunsOutOfMemorySaysSoAndKeepsTheEffect) {
     const QString file = path("blank.brev");
     writeFile(file, QByteArray("\r\n").repeated(300000));
 
+    // The effect shown has unsaved changes: both loads drop them.
+    prompts.choices = {toolkit::Answer::No, toolkit::Answer::No};
     prompts.dialogs.push_back(ScriptedPrompts::choose(file));
     {
         AllocationLimit limit(1 << 20);
@@ -267,6 +271,7 @@ TEST_F(BigInputsTest, ANameOfAnyLengthIsSavedAndLoadedWhole) {
     EXPECT_TRUE(contents(file).startsWith("#0," + name.toLatin1() + ",0,#\r\n"));
 
     w().NameOfEffectEdit->setText("other");
+    prompts.choices.push_back(toolkit::Answer::No);
     prompts.dialogs.push_back(ScriptedPrompts::choose(file));
     click(w().LoadBtn);
     EXPECT_EQ(w().NameOfEffectEdit->text(), name);
@@ -295,6 +300,52 @@ TEST_F(BigInputsTest, LineBreaksInTheNameBecomeSpacesSoTheHeaderStaysOneLine) {
     EXPECT_EQ(w().StringGrid1->rowCount(), 1);
     EXPECT_EQ(rowCells(0), cellsOf(kStep));
     EXPECT_EQ(w().StatusLabel->text(), "Saved");  // no word of an invalid header
+}
+
+TEST_F(BigInputsTest, CommasInTheNameBecomeSpacesSoTheHeaderKeepsItsFields) {
+    QLineEdit* edit = w().NameOfEffectEdit;
+    const struct {
+        const char* name;
+        std::function<void()> enter;
+        const char* shown;
+    } cases[] = {
+        {"set", [&] { edit->setText("Sun,6,rise"); }, "Sun 6 rise"},
+        {"typed",
+         [&] {
+             edit->clear();
+             edit->setFocus();
+             QTest::keyClicks(edit, "Sun,6,rise");
+         },
+         "Sun 6 rise"},
+        {"pasted",
+         [&] {
+             QGuiApplication::clipboard()->setText(",Sun,6,rise,");
+             edit->clear();
+             edit->paste();
+         },
+         " Sun 6 rise "},
+    };
+    setRows({kStep});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.enter();
+        EXPECT_EQ(edit->text(), c.shown);
+        w().SlotSpin->setValue(2);
+        w().RepeatSpin->setValue(3);
+        const QString file = path("commas.brev");
+        w().SaveToCSVFile(w().StringGrid1, file);
+        EXPECT_TRUE(contents(file).startsWith(QByteArray("#2,") + c.shown + ",3,#\r\n"));
+
+        w().SlotSpin->setValue(0);
+        w().RepeatSpin->setValue(0);
+        prompts.choices.push_back(toolkit::Answer::No);
+        prompts.dialogs.push_back(ScriptedPrompts::choose(file));
+        click(w().LoadBtn);
+        EXPECT_EQ(edit->text(), "Sun6rise");  // the reader drops the spaces
+        EXPECT_EQ(w().SlotSpin->value(), 2);
+        EXPECT_EQ(w().RepeatSpin->value(), 3);
+        EXPECT_EQ(rowCells(0), cellsOf(kStep));
+    }
 }
 
 // ---- Saving ----

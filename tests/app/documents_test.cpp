@@ -1,9 +1,16 @@
 // The effect as a document: writer and reader on the window, and the
 // commands New, Load, Save, Save as and Exit with scripted answers.
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #if defined(__unix__)
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <QDir>
@@ -12,6 +19,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "toolkit/file_io.h"
 #include "window_fixture.h"
 
 namespace {
@@ -201,34 +209,35 @@ TEST_F(DocumentsTest, AFailedWriteKeepsTheOldFileAndTheFlags) {
 }
 #endif
 
-TEST_F(DocumentsTest, ExitAsksOnlyWithChangesANameAndALongFileName) {
+TEST_F(DocumentsTest, ExitAsksWithUnsavedChangesWhateverTheNameAndFileName) {
     const struct {
         const char* name;
-        const char* grid;
-        const char* file;
+        bool edit;  // a value field edited and not stored
         const char* name_;
         const char* fileName;
         bool asks;
     } cases[] = {
-        {"no change", "0", "0", "Sunrise", "/tmp/long.brev", false},
-        {"no name", "1", "0", "  ", "/tmp/long.brev", false},
-        {"short file name", "0", "1", "Sunrise", " a.brev ", false},
-        {"all three", "0", "1", "Sunrise", "abcdefgh", true},
+        {"no change", false, "Sunrise", "/tmp/long.brev", false},
+        {"no name", true, "  ", "/tmp/long.brev", true},
+        {"short file name", true, "Sunrise", " a.brev ", true},
+        {"neither", true, "", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window = std::make_unique<TRGB>(prompts, clock);
         showWindow();
-        w().NameOfEffectEdit->setText(c.name_);
+        if (c.edit) {
+            w().RedLabel->setValueText("7");
+        }
         w().FileNameEdit->setText(c.fileName);
-        setFlags(c.grid, c.file);
         prompts.log.clear();
         if (c.asks) {
-            prompts.answers.push_back(false);
+            w().NameOfEffectEdit->setText(c.name_);
+            prompts.choices.push_back(toolkit::Answer::No);
         }
         click(w().ExitBtn);
         EXPECT_EQ(prompts.log,
-                  c.asks ? QStringList{"confirm: Information | Save Changed ?"} : QStringList{});
+                  c.asks ? QStringList{"ask: Information | Save Changed ?"} : QStringList{});
         EXPECT_FALSE(w().isVisible());
     }
 }
@@ -239,7 +248,7 @@ TEST_F(DocumentsTest, ExitAnsweredYesUpdatesAndSavesBeforeClosing) {
     composeSunrise(file);
     w().StringGrid1->selectRow(1);
     w().RedLabel->setValueText("1");
-    prompts.answers.push_back(true);
+    prompts.choices.push_back(toolkit::Answer::Yes);
     click(w().ExitBtn);
     QByteArray expected = kSunriseFile;
     expected.replace("$,100,0,EDGE", "$,100,1,EDGE").replace(",27,0,446$", ",27,0,447$");
@@ -247,16 +256,18 @@ TEST_F(DocumentsTest, ExitAnsweredYesUpdatesAndSavesBeforeClosing) {
     EXPECT_FALSE(w().isVisible());
 }
 
-TEST_F(DocumentsTest, ExitAnsweredYesWithAnEmptyTableStillCloses) {
+TEST_F(DocumentsTest, ExitAnsweredYesWithAnEmptyTableStaysOpen) {
     w().NameOfEffectEdit->setText("Sunrise");
     w().FileNameEdit->setText(path("none.brev"));
     w().GridEditMode = "1";
-    prompts.answers.push_back(true);
+    prompts.choices.push_back(toolkit::Answer::Yes);
     click(w().ExitBtn);
     EXPECT_EQ(prompts.log,
-              (QStringList{"confirm: Information | Save Changed ?", "message: No Record to save"}));
+              (QStringList{"ask: Information | Save Changed ?", "message: No Record to save"}));
     EXPECT_EQ(w().StatusLabel->text(), "No record");
-    EXPECT_FALSE(w().isVisible());
+    // Nothing was saved, so the program stays.
+    EXPECT_TRUE(w().isVisible());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 // A file size limit stands in for a full disk where the system has one.
@@ -267,7 +278,7 @@ TEST_F(DocumentsTest, AFailedSaveOnExitKeepsTheWindowOpen) {
     composeSunrise(file);
     w().StringGrid1->selectRow(0);
     w().GridEditMode = "1";
-    prompts.answers.push_back(true);
+    prompts.choices.push_back(toolkit::Answer::Yes);
     {
         FileSizeLimit full(16);
         click(w().ExitBtn);
@@ -283,6 +294,7 @@ TEST_F(DocumentsTest, LoadReadsTheFileSelectsTheFirstRowAndLogsOnlyThat) {
     writeFile(file, kSunriseFile);
     w().TxtMemo->appendLine("earlier lines");
     setFlags("1", "1");
+    prompts.choices.push_back(toolkit::Answer::No);
     prompts.dialogs.push_back(ScriptedPrompts::choose(file));
     click(w().LoadBtn);
     EXPECT_EQ(rowCells(0), WindowTest::cellsOf(kSunriseA));
@@ -319,6 +331,8 @@ TEST_F(DocumentsTest, SaveAsThenLoadGivesBackTheSameBytes) {
 TEST_F(DocumentsTest, LoadOfAMissingFileOrACancelChangesNothing) {
     composeSunrise("sunrise");
     w().TxtMemo->appendLine("kept");
+    // The composed effect is unsaved; both loads are told to drop it.
+    prompts.choices = {toolkit::Answer::No, toolkit::Answer::No};
     prompts.dialogs.push_back(ScriptedPrompts::choose(path("missing.brev")));
     click(w().LoadBtn);
     EXPECT_EQ(errors.messages, QStringList{"File does not exist."});
@@ -334,6 +348,7 @@ TEST_F(DocumentsTest, LoadOfAnUnreadableFileEmptiesOnlyTheLog) {
     w().LL = {"old line"};
     w().TxtMemo->appendLine("kept");
     setFlags("1", "1");
+    prompts.choices.push_back(toolkit::Answer::No);
     prompts.dialogs.push_back(
         ScriptedPrompts::choose(dir.path()));  // a folder exists but is no file
     click(w().LoadBtn);
@@ -348,12 +363,108 @@ TEST_F(DocumentsTest, LoadOfAnUnreadableFileEmptiesOnlyTheLog) {
     expectFlags("1", "1");
 }
 
+#if defined(__unix__)
+// Neither waits for a writer nor reads without end: the box comes at once.
+TEST_F(DocumentsTest, LoadOfANamedPipeOrADeviceSaysSoAtOnce) {
+    const QString fifo = path("pipe.brev");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString zero = path("zero.brev");
+    ASSERT_EQ(symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const struct {
+        QString file;
+        const char* kind;
+    } cases[] = {{fifo, "a named pipe"}, {zero, "a character device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        composeSunrise("sunrise");
+        errors.messages.clear();
+        // The composed effect is not saved: its changes are dropped.
+        prompts.choices.push_back(toolkit::Answer::No);
+        prompts.dialogs.push_back(ScriptedPrompts::choose(c.file));
+        // A Load that waits for a writer is let go after a while, to fail
+        // here instead of hanging the tests.
+        std::mutex mutex;
+        std::condition_variable loaded;
+        bool done = false;
+        bool letGo = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!loaded.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) {
+                letGo = true;
+                close(open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+            }
+        });
+        click(w().LoadBtn);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        loaded.notify_one();
+        watchdog.join();
+        EXPECT_FALSE(letGo) << "Load waited for a program to write";
+        ASSERT_EQ(errors.messages.size(), 1);
+        EXPECT_EQ(errors.messages[0], QStringLiteral("Cannot open file \"%1\". It is %2, not a "
+                                                     "file; only files are loaded.")
+                                          .arg(c.file, QLatin1String(c.kind)));
+        EXPECT_EQ(w().StringGrid1->rowCount(), 2);
+        EXPECT_EQ(w().FileNameEdit->text(), "sunrise");
+    }
+}
+
+// Holding a file takes several times its size: one beyond the bound is
+// refused before a byte is read (sparse here, so it takes no disk).
+TEST_F(DocumentsTest, LoadOfAFileBeyondTheBoundSaysSo) {
+    const QString huge = path("huge.brev");
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(toolkit::kMaxLoadBytes + 1));
+    file.close();
+    composeSunrise("sunrise");
+    prompts.choices.push_back(toolkit::Answer::No);
+    prompts.dialogs.push_back(ScriptedPrompts::choose(huge));
+    click(w().LoadBtn);
+    ASSERT_EQ(errors.messages.size(), 1);
+    EXPECT_EQ(errors.messages[0],
+              QStringLiteral("Cannot open file \"%1\". It holds %2 bytes; files of up to 512 MiB "
+                             "are loaded.")
+                  .arg(huge)
+                  .arg(toolkit::kMaxLoadBytes + 1));
+    EXPECT_EQ(w().StringGrid1->rowCount(), 2);
+}
+
+TEST_F(DocumentsTest, SaveToANamedPipeWritesItOnlyWhileAProgramReads) {
+    const QString fifo = path("pipe.brev");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    composeSunrise(fifo);
+    setFlags("1", "1");
+    click(w().SaveBtn);
+    ASSERT_EQ(errors.messages.size(), 1);
+    EXPECT_TRUE(errors.messages[0].contains("no program reads from it"))
+        << errors.messages[0].toStdString();
+    expectFlags("1", "1");
+
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    click(w().SaveBtn);
+    EXPECT_EQ(errors.messages.size(), 1);
+    expectFlags("0", "0");
+    QByteArray got(4096, '\0');
+    got.resize(read(reader, got.data(), got.size()));
+    close(reader);
+    EXPECT_EQ(got, kSunriseFile);
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+#endif
+
 TEST_F(DocumentsTest, LoadWithoutAHeaderSaysSoAndStillReadsTheSteps) {
     const QString file = path("steps.brev");
     writeFile(file,
               "$,1,2,SMOOTH,3,EDGE,4,SMOOTH,0,EDGE,0,EDGE,30,5,45$\n"
               "$,100,0,EDGE,64,SMOOTH,255,EDGE,0,EDGE,0,EDGE,27,0,446$\n");
     w().NameOfEffectEdit->setText("Kept");
+    prompts.choices.push_back(toolkit::Answer::No);
     prompts.dialogs.push_back(ScriptedPrompts::choose(file));
     click(w().LoadBtn);
     EXPECT_EQ(w().StatusLabel->text(), "Invalid Slot Information or not Brev file");
@@ -391,6 +502,7 @@ TEST_F(DocumentsTest, NewResetsTheEffectButKeepsTheRepeatCount) {
     const QStringList log = logLines();
     setFlags("1", "1");
     QApplication::setActiveWindow(&w());
+    prompts.choices.push_back(toolkit::Answer::No);
     click(w().NewBtn);
     EXPECT_EQ(w().NameOfEffectEdit->text(), "");
     EXPECT_EQ(w().SlotSpin->value(), 0);
@@ -409,6 +521,6 @@ TEST_F(DocumentsTest, NewResetsTheEffectButKeepsTheRepeatCount) {
     EXPECT_EQ(logLines(), log);
     expectFlags("0", "0");
     EXPECT_EQ(w().StatusLabel->text(), "New Record Created");
-    EXPECT_TRUE(prompts.log.isEmpty());
+    EXPECT_EQ(prompts.log, QStringList{"ask: Information | Save Changed ?"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return w().NameOfEffectEdit->hasFocus(); }));
 }

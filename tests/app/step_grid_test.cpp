@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -157,6 +158,41 @@ TEST_F(StepGridTest, ShrinkingDiscardsCellsSoRegrownRowsAreEmpty) {
 }
 
 // ---- selection by the program ----
+
+TEST_F(StepGridTest, TheRevisionGrowsAtEveryChangeOfTheRowsAndOnlyThen) {
+    const struct {
+        const char* name;
+        std::function<void(StepGrid&)> act;
+        bool changes;
+    } cases[] = {
+        {"a cell written with another text", [](StepGrid& g) { g.setCell(3, 1, "9"); }, true},
+        {"a cell written with its own text", [](StepGrid& g) { g.setCell(3, 1, "b"); }, false},
+        {"an empty cell written empty", [](StepGrid& g) { g.setCell(10, 0, ""); }, false},
+        {"a row added", [](StepGrid& g) { g.setRowCount(3); }, true},
+        {"a row dropped", [](StepGrid& g) { g.setRowCount(1); }, true},
+        {"the same row count", [](StepGrid& g) { g.setRowCount(2); }, false},
+        {"a row inserted", [](StepGrid& g) { g.insertRow(1, StepRecord{}); }, true},
+        {"a row removed", [](StepGrid& g) { g.removeRow(0); }, true},
+        {"rows swapped", [](StepGrid& g) { g.swapRows(0, 1); }, true},
+        {"a row replaced", [](StepGrid& g) { g.replaceRow(0, StepRecord{}); }, true},
+        {"all rows replaced", [](StepGrid& g) { g.replaceRows({}); }, true},
+        {"a row selected", [](StepGrid& g) { g.selectRow(1); }, false},
+        {"cells read", [](StepGrid& g) { (void)g.cell(0, 0); }, false},
+        {"a refused write", [](StepGrid& g) { EXPECT_THROW(g.setCell(0, 5, "x"), AppError); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepRecord a;
+        a.cells[3] = "a";
+        StepRecord b;
+        b.cells[3] = "b";
+        grid.replaceRows(std::vector<StepRecord>{a, b});
+        const quint64 before = grid.revision();
+        c.act(grid);
+        EXPECT_EQ(grid.revision() != before, c.changes);
+    }
+}
 
 TEST_F(StepGridTest, RowCountChangesNeverMoveTheSelection) {
     EXPECT_EQ(selected(), std::make_pair(-1, -1));

@@ -103,6 +103,20 @@ bool ScriptedPrompts::confirm(const QString& caption, const QString& question) {
     return yes;
 }
 
+toolkit::Answer ScriptedPrompts::askYesNoCancel(const QString& caption, const QString& question) {
+    log << QStringLiteral("ask: %1 | %2").arg(caption, question);
+    if (whileAsked) {
+        whileAsked();
+    }
+    if (choices.empty()) {
+        ADD_FAILURE() << "unexpected question: " << question.toStdString();
+        return toolkit::Answer::Cancel;
+    }
+    const toolkit::Answer answer = choices.front();
+    choices.pop_front();
+    return answer;
+}
+
 bool ScriptedPrompts::runOpenDialog(toolkit::FileDialogState& dialog) {
     return runDialog("open", dialog);
 }

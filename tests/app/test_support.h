@@ -78,12 +78,17 @@ public:
 
     void showMessage(const QString& text) override;
     bool confirm(const QString& caption, const QString& question) override;
+    toolkit::Answer askYesNoCancel(const QString& caption, const QString& question) override;
     bool runOpenDialog(toolkit::FileDialogState& dialog) override;
     bool runSaveDialog(toolkit::FileDialogState& dialog) override;
 
-    std::deque<bool> answers;    // for confirm()
-    std::deque<Dialog> dialogs;  // for the file dialogs
-    QStringList log;             // "message: ...", "confirm: caption | question", "open: path"...
+    std::deque<bool> answers;             // for confirm()
+    std::deque<toolkit::Answer> choices;  // for askYesNoCancel()
+    std::deque<Dialog> dialogs;           // for the file dialogs
+    // "message: ...", "confirm: caption | question", "ask: caption | question", "open: path"...
+    QStringList log;
+    // Runs while a Yes/No/Cancel question is open, as the box's own event loop would.
+    std::function<void()> whileAsked;
 
 private:
     bool runDialog(const char* kind, toolkit::FileDialogState& dialog);

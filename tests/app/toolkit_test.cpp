@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -14,8 +15,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QString>
@@ -755,6 +758,38 @@ TEST(ToolkitLogViewTest, AShownLogCatchesUpWithAppendedLines) {
     EXPECT_EQ(log.toPlainText(), "");
 }
 
+// Playback appends a line at every step for as long as it runs: only the
+// newest appended lines are kept, but every line given at once (a saved
+// file's) stays.
+TEST(ToolkitLogViewTest, OnlyTheNewestAppendedLinesAreKeptAndGivenOnesAllStay) {
+    constexpr std::size_t kKept = toolkit::LogView::kKeptAppended;
+    toolkit::LogView log;
+    for (const std::size_t given : {std::size_t(0), std::size_t(3), kKept + 7}) {
+        SCOPED_TRACE(given);
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < given; ++i) {
+            lines.push_back("$," + std::to_string(i) + "$");
+        }
+        log.appendLine(QStringLiteral("before"));
+        log.setLines(lines);
+        const std::size_t appended = 3 * kKept + 11;
+        for (std::size_t i = 0; i < appended; ++i) {
+            log.appendLine(QString::number(i) + QStringLiteral("->") + QString::number(i + 1));
+        }
+        const model::LineList& kept = log.lines();
+        ASSERT_GE(kept.size(), given + kKept);
+        ASSERT_LT(kept.size(), given + kKept + kKept / 10);
+        for (std::size_t i = 0; i < given; ++i) {
+            ASSERT_EQ(kept[i], lines[i]);
+        }
+        const std::size_t first = appended - (kept.size() - given);
+        for (std::size_t i = given; i < kept.size(); ++i) {
+            const std::size_t n = first + i - given;
+            ASSERT_EQ(kept[i], std::to_string(n) + "->" + std::to_string(n + 1));
+        }
+    }
+}
+
 // ---- qtNameFilters ----
 
 struct NameFilterCase {
@@ -770,6 +805,55 @@ TEST(ToolkitNameFilterTest, PairsBecomeQtEntries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
         EXPECT_EQ(toolkit::qtNameFilters(QString::fromUtf8(c.filter)), c.qtFilters);
+    }
+}
+
+// ---- the Yes/No/Cancel question ----
+
+TEST(ToolkitQuestionTest, YesIsTheDefaultAndEscapeOrClosingCallsItOff) {
+    using toolkit::Answer;
+    QWidget parent;
+    toolkit::QtPrompts prompts(&parent);
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> act;
+        Answer answer;
+    } cases[] = {
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, Answer::Yes},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, Answer::Cancel},
+        {"the box closed", [](QMessageBox* box) { box->close(); }, Answer::Cancel},
+        {"No clicked", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, Answer::No},
+        {"Cancel clicked", [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); },
+         Answer::Cancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString title = "no box";
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        bool yesDefault = false;
+        bool cancelEscapes = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            yesDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+            cancelEscapes = box->escapeButton() == box->button(QMessageBox::Cancel);
+            c.act(box);
+        });
+        EXPECT_EQ(prompts.askYesNoCancel("Information", "Save Changed ?"), c.answer);
+        EXPECT_EQ(title, "Information");
+        EXPECT_EQ(text, "Save Changed ?");
+        EXPECT_EQ(icon, QMessageBox::Information);
+        EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_TRUE(yesDefault);
+        EXPECT_TRUE(cancelEscapes);
     }
 }
 

@@ -16,10 +16,12 @@ done
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/brevanto-e2e.XXXXXX")"
 XVFB_PID=""
 APP_PID=""
+WM_PID=""
 FAILED=0
 
 cleanup() {
     [[ -n "$APP_PID" ]] && kill "$APP_PID" 2>/dev/null
+    [[ -n "$WM_PID" ]] && kill "$WM_PID" 2>/dev/null
     [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     if ((FAILED)); then
@@ -541,6 +543,22 @@ road_captions_first_edit() {
     echo "ok [$ROAD]"
 }
 
+# Waits for the question "Save Changed ?" and its keyboard focus; its window
+# is then in QUESTION. Not run in a subshell, so that a failure counts.
+QUESTION=""
+wait_question() {
+    if ! QUESTION="$(wait_window '^Information')"; then
+        if kill -0 "$APP_PID" 2>/dev/null; then
+            fail "$1 showed no question"
+        else
+            fail "$1 closed the program without asking 'Save Changed ?'"
+        fi
+        return 1
+    fi
+    check_title "$QUESTION" "Information" || return 1
+    wait_focus "$QUESTION" || { fail "the question never got the keyboard"; return 1; }
+}
+
 road_tab_in_share() {
     ROAD="tab-in-share"
     enter_value "${NAME_FIELD[@]}" "Tabbed"
@@ -550,19 +568,17 @@ road_tab_in_share() {
     click "${WHITE_SHARE[@]}"
     xdotool key Tab
     click "${EXIT_BTN[@]}"
-    local box
-    if ! box="$(wait_window '^Information')"; then
-        if kill -0 "$APP_PID" 2>/dev/null; then
-            fail "Exit showed no question"
-        else
-            fail "Exit closed the program without asking 'Save Changed ?'"
-        fi
-        return 1
-    fi
-    check_title "$box" "Information" || return 1
-    wait_focus "$box" || { fail "the question never got the keyboard"; return 1; }
-    # Escape answers No: the program closes without saving.
+    wait_question Exit || return 1
+    # Escape calls the question off: the program stays, nothing is saved.
     xdotool key Escape
+    wait_window_gone '^Information' "$QUESTION" || { fail "Escape did not close the question"; return 1; }
+    sleep 0.3
+    kill -0 "$APP_PID" 2>/dev/null || { fail "Escape on 'Save Changed ?' ended the program"; return 1; }
+    [[ ! -e "$WORK/out/tabbed.brev" ]] || { fail "Escape saved the effect"; return 1; }
+    # No drops the changes and closes.
+    click "${EXIT_BTN[@]}"
+    wait_question "Exit after Escape" || return 1
+    xdotool key n
     for _ in $(seq 100); do
         kill -0 "$APP_PID" 2>/dev/null || break
         sleep 0.1
@@ -723,7 +739,7 @@ road_play_after_stop() {
     echo "ok [$ROAD]"
 }
 
-# ---- Road 10: an effect file named on the command line, as a file manager starts it ----
+# ---- Road 11: an effect file named on the command line, as a file manager starts it ----
 
 SAVE_BTN=(510 45)
 
@@ -775,6 +791,100 @@ for road in road_compose_save_load road_play road_picker road_tab_past_logs road
 done
 # This road starts the editor itself, with arguments.
 road_open_from_command_line
+stop_app
+
+# ---- Road 10: the window manager's close asks about unsaved steps ----
+
+# The close button of a title bar sends WM_DELETE_WINDOW; here a real window
+# manager, openbox, sends it at wmctrl's request. It shows the main window
+# undecorated at 0,0, so the positions above still hold.
+start_window_manager() {
+    command -v openbox >/dev/null || die "'openbox' is not installed (see scripts/deps)"
+    command -v wmctrl >/dev/null || die "'wmctrl' is not installed (see scripts/deps)"
+    cat >"$WORK/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application title="Brevanto" type="normal">
+      <decor>no</decor>
+      <position force="yes"><x>0</x><y>0</y></position>
+    </application>
+  </applications>
+</openbox_config>
+XML
+    openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 100); do
+        wmctrl -m >/dev/null 2>&1 && return 0
+        kill -0 "$WM_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    die "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+
+wait_app_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$APP_PID" 2>/dev/null || { wait "$APP_PID" 2>/dev/null; APP_PID=""; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+road_close_asks() {
+    ROAD="close-asks"
+    local out="$WORK/out/closed.brev"
+    mkdir -p "$WORK/out"
+    # Two steps, never named: nothing else would keep them.
+    click "${ADD_BTN[@]}"
+    wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" || { fail "ADD did not show a selected first row"; return 1; }
+    click "${ADD_BTN[@]}"
+    wait_pixel "${TABLE_ROW0[0]}" $((TABLE_ROW0[1] + 22)) "$YELLOW" ||
+        { fail "the second ADD did not select the second row"; return 1; }
+
+    wmctrl -i -c "$MAIN" || { fail "wmctrl could not ask the window to close"; return 1; }
+    wait_question "Closing the window" || return 1
+    xdotool key Escape
+    wait_window_gone '^Information' "$QUESTION" || { fail "Escape did not close the question"; return 1; }
+    sleep 0.3
+    kill -0 "$APP_PID" 2>/dev/null || { fail "Escape on 'Save Changed ?' ended the program"; return 1; }
+    xdotool search --onlyvisible --name '^Brevanto$' 2>/dev/null | grep -qx "$MAIN" ||
+        { fail "after Escape the main window is gone"; return 1; }
+    # Both rows are still there: the second is selected, the first can be.
+    wait_pixel "${TABLE_ROW0[0]}" $((TABLE_ROW0[1] + 22)) "$YELLOW" ||
+        { fail "after Escape the second row is not shown selected ($LAST_SEEN)"; return 1; }
+    click "${TABLE_ROW0[@]}"
+    wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" || { fail "after Escape there is no first row to select"; return 1; }
+
+    # Exit, then Yes (the default, Enter) with a name and a file name: saved, then closed.
+    enter_value "${NAME_FIELD[@]}" "Kept"
+    enter_value "${FILE_FIELD[@]}" "$out"
+    click "${EXIT_BTN[@]}"
+    wait_question Exit || return 1
+    xdotool key Return
+    file_dialog '^Save As' "$out" || return 1
+    wait_app_exit || { fail "Exit answered Yes saved but did not close the program"; return 1; }
+    [[ -f "$out" ]] || { fail "Exit answered Yes closed without writing $out"; return 1; }
+    local lines=()
+    mapfile -t lines < <(tr -d '\r' <"$out"; echo)
+    local step='^\$,200,255,SMOOTH,255,SMOOTH,255,SMOOTH,0,SMOOTH,0,SMOOTH,65,100,[0-9]+\$$'
+    if ((${#lines[@]} != 3)) || [[ "${lines[0]}" != "#0,Kept,0,#" ]] ||
+        ! [[ "${lines[1]}" =~ $step && "${lines[2]}" =~ $step ]]; then
+        fail "want the header #0,Kept,0,# and two steps of the defaults; the file holds:"
+        printf '  %s\n' "${lines[@]}" >&2
+        return 1
+    fi
+
+    # With nothing unsaved the same close ends the program at once.
+    start_app
+    wmctrl -i -c "$MAIN" || { fail "wmctrl could not ask the window to close"; return 1; }
+    wait_app_exit || { fail "closing an unchanged window did not end the program"; return 1; }
+    [[ -z "$(find_other_window '^Information')" ]] || { fail "closing an unchanged window asked a question"; return 1; }
+    echo "ok [$ROAD]"
+}
+
+start_window_manager
+start_app
+road_close_asks
 stop_app
 
 if ((FAILED)); then

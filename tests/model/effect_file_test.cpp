@@ -419,6 +419,29 @@ TEST(EffectFileLinesTest, TheLineListHoldsTheLinesOfTheWriter) {
     EXPECT_TRUE(model::BuildEffectLineList(kSunrise, StepList()).empty());
 }
 
+// Erasing any run of lines leaves the list that the remaining lines make.
+TEST(EffectFileLinesTest, ErasingLinesLeavesTheOthersAsIfPushedAlone) {
+    const std::vector<std::string> all = {"#1,a,1,#", "", "$,1$", "x", "$,2$"};
+    for (std::size_t size = 0; size <= all.size(); ++size) {
+        const std::vector<std::string> some(all.begin(), all.begin() + std::ptrdiff_t(size));
+        for (std::size_t first = 0; first <= size; ++first) {
+            for (std::size_t count = 0; count <= size - first + 1; ++count) {
+                SCOPED_TRACE(testing::Message()
+                             << size << " lines, " << count << " from " << first);
+                LineList lines(some);
+                lines.erase(first, count);
+                std::vector<std::string> left = some;
+                left.erase(left.begin() + std::ptrdiff_t(first),
+                           left.begin() + std::ptrdiff_t(std::min(first + count, size)));
+                EXPECT_EQ(lines, LineList(left));
+                lines.push_back("new");
+                left.push_back("new");
+                EXPECT_EQ(lines, LineList(left));
+            }
+        }
+    }
+}
+
 // A slice of the lines reads as the same rows of the whole parse, wherever it starts and ends,
 // also into records kept from earlier slices, which held other and longer texts.
 TEST(EffectFileRowsTest, SlicesReadAsTheWholeFile) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace toolkit {
+
+// Whether a write may wait at a named pipe until a program reads from it: a
+// command-line program waits, as the shell's own redirections do; a window
+// must not, and refuses such a pipe when nothing reads from it.
+enum class PipeWait { Refuse, Wait };
+
+// Writes the bytes as the whole content of the file at path, so that no
+// failure and no kill leaves it cut:
+// - A regular file, or none, is written through a new file in its folder that
+//   replaces it only once complete and on disk; the old file's permission
+//   bits (and, where allowed, its owner) carry over; the folder is then
+//   synced, so that the rename outlives a power loss.
+// - Where the folder takes no new file but the file itself may be written,
+//   it is written in place: first a copy of its old content is kept in the
+//   temporary folder and the room for the new content checked; any failure
+//   puts the old content back. Without such a copy nothing is written.
+// - A named pipe or character device (/dev/null, a terminal) is written
+//   directly, never replaced; /dev/stdout, /dev/stderr and /dev/fd/N write
+//   to the program's own descriptors. Folders, block devices and sockets are
+//   refused.
+// Raises "Cannot create file ..." with the path and the system's reason.
+void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait = PipeWait::Refuse);
+
+// The largest file the editor loads: an effect of a million steps takes
+// 66 MB, and holding a file takes several times its size in memory.
+constexpr qint64 kMaxLoadBytes = qint64(512) * 1024 * 1024;
+
+// The bytes of a regular file of at most limit bytes. Anything else (a named
+// pipe, a device such as /dev/zero, a folder) is refused at once, without
+// waiting for a writer or reading from it. Raises "Cannot open file ..."
+// with the path and the reason.
+QByteArray readRegularFileBytes(const QString& path, qint64 limit = kMaxLoadBytes);
+
+}  // namespace toolkit
