@@ -56,7 +56,7 @@ const char kPlayUsage[] =
     "rgbw-cct sends W as the dimmer and the temperature as 0 (2700 K) to 255 (6500 K).\n"
     "An Edge channel takes its new value when its step starts; a Smooth one fades\n"
     "linearly from the value it has then to the step's value over the step. The\n"
-    "first run starts from zeros. Other channels of the universe are not sent.\n"
+    "first run starts from zeros. The other channels of the universe are sent as 0.\n"
     "\n"
     "Exit status: 0 when the run ended (or Ctrl+C ended it), 1 when a step could not\n"
     "be shown (the rows brev check reports as failing) or a packet could not be\n"
@@ -451,7 +451,9 @@ int runPlay(const std::vector<std::string>& args, Streams io) {
         for (int c = 0; c < channels; ++c) {
             data[static_cast<size_t>(firstSlot + c)] = frame.values[static_cast<size_t>(c)];
         }
-        if (!sender.send(data, firstSlot + channels) && !sendFailed) {
+        // The whole universe, as consoles send it: some receivers and analysers take a
+        // short frame badly, though both standards allow it.
+        if (!sender.send(data, light::kDmxSlots) && !sendFailed) {
             sendFailed = true;
             io.err << "brev play: cannot send to " << target.address.toString().toStdString()
                    << ": " << sender.errorString().toStdString() << "\n";
