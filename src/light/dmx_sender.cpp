@@ -19,6 +19,11 @@ DmxSender::DmxSender(const Target& target, const QString& sourceName) : m_target
     // Receivers keep the last sequence number per source: a run must not start
     // where an earlier one left off.
     m_header.sequence = static_cast<std::uint8_t>(QRandomGenerator::system()->bounded(256));
+    // Bound now, so that the first frame does not wait for the socket to be made.
+    m_socket.bind(target.address.protocol() == QAbstractSocket::IPv6Protocol
+                      ? QHostAddress(QHostAddress::AnyIPv6)
+                      : QHostAddress(QHostAddress::AnyIPv4),
+                  0);
     if (target.address.isMulticast()) {
         m_socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
     }
