@@ -5,8 +5,9 @@
 #include <thread>
 
 #ifdef _WIN32
-#include <timeapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <timeapi.h>
 #else
 #include <cerrno>
 #include <ctime>
