@@ -225,7 +225,7 @@ EOF
 if [[ -n $SACN ]]; then
     # sACN to the universe's multicast group and to the host, at another frame rate.
     WIRE40="$(expected_wire 40)"
-    record sacn_multicast 2 "$DIR/wire.brev" --sacn --universe 2 --address 10 --fps 40 --blackout
+    record sacn_multicast 2 --sacn "$DIR/wire.brev" --universe 2 --address 10 --fps 40 --blackout
     check sacn_multicast 10 "$WIRE40"
     record sacn_unicast 2 "$DIR/wire.brev" --sacn "$SACN" --universe 2 --address 10 --fps 40 \
         --blackout
