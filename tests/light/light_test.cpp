@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <set>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QSaveFile>
 #include <QUdpSocket>
 
 #include "../brev/brev_test_support.h"
@@ -721,6 +724,86 @@ TEST(Play, SacnTakesTheFileAfterItAsTheFileWhenNothingElseIs) {
     ASSERT_EQ(packets.size(), 5U);  // two frames and the three that end the stream
     EXPECT_EQ(bigEndian16(packets[0], 113), 9);
     EXPECT_EQ(byteAt(packets[0], 126), 9);
+}
+
+namespace {
+
+// Runs brev play on its own thread, as a user's shell would, until it returns.
+class PlayInBackground {
+public:
+    explicit PlayInBackground(std::vector<std::string> args)
+        : m_thread([this, args = std::move(args)] { m_result = runBrev(args); }) {}
+    ~PlayInBackground() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    // Ctrl+C, delivered on the thread that plays.
+    BrevResult interrupt() {
+        std::raise(SIGINT);
+        m_thread.join();
+        return m_result;
+    }
+
+private:
+    BrevResult m_result;
+    std::thread m_thread;
+};
+
+// Waits for a packet whose red channel (the fixture at channel 1) is `red`, and
+// gives the packets up to it.
+std::vector<QByteArray> untilRed(Listener& listener, int red) {
+    std::vector<QByteArray> seen;
+    for (int round = 0; round < 50; ++round) {
+        for (const QByteArray& p : listener.take(1)) {
+            seen.push_back(p);
+            if (byteAt(p, 18) == red) {
+                return seen;
+            }
+        }
+    }
+    ADD_FAILURE() << "no packet with red " << red;
+    return seen;
+}
+
+std::string heldEffect(const std::string& red) {
+    return "#0,T,0,#\r\n" + stepLine("0", red, "EDGE", "0", "EDGE", "0", "EDGE", "EDGE", "65", "0");
+}
+
+}  // namespace
+
+TEST(Play, CtrlCEndsAHeldRunWithStatus0AndBlackout) {
+    Listener listener;
+    FileFolder folder;
+    const std::string path = folder.write("f.brev", heldEffect("77"));
+    PlayInBackground play({"play", path, "--artnet", "127.0.0.1", "--port",
+                           std::to_string(listener.port()), "--blackout"});
+    untilRed(listener, 77);
+    const BrevResult result = play.interrupt();
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    const auto after = listener.take(1);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(byteAt(after.back(), 18), 0);
+}
+
+TEST(Play, WatchPlaysTheFileAgainWhenASaveReplacesIt) {
+    Listener listener;
+    FileFolder folder;
+    const std::string path = folder.write("f.brev", heldEffect("11"));
+    PlayInBackground play({"play", path, "--artnet", "127.0.0.1", "--port",
+                           std::to_string(listener.port()), "--watch"});
+    untilRed(listener, 11);
+    // As the editor saves: a new file written beside, then put in the old one's place.
+    QSaveFile save(QString::fromStdString(path));
+    ASSERT_TRUE(save.open(QIODevice::WriteOnly));
+    save.write(QByteArray::fromStdString(heldEffect("22")));
+    ASSERT_TRUE(save.commit());
+    const auto seen = untilRed(listener, 22);
+    const BrevResult result = play.interrupt();
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    for (const QByteArray& p : seen) {
+        EXPECT_TRUE(byteAt(p, 18) == 11 || byteAt(p, 18) == 22);
+    }
 }
 
 int main(int argc, char** argv) {
