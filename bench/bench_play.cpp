@@ -82,6 +82,7 @@ public:
     struct Packet {
         std::int64_t at;
         int red;
+        int green;
     };
     std::vector<Packet> finish() {
         m_stop = true;
@@ -110,7 +111,8 @@ private:
                     timespec ts{};
                     std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
                     m_packets.push_back({std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec,
-                                         static_cast<unsigned char>(data[18])});
+                                         static_cast<unsigned char>(data[18]),
+                                         static_cast<unsigned char>(data[19])});
                 }
             }
         }
@@ -132,8 +134,8 @@ struct PlayRun {
 PlayRun play(const std::string& file, const std::string& fps) {
     Listener listener;
     const std::string port = std::to_string(listener.port());
-    const char* argv[] = {BREV_PATH, "play",       file.c_str(), "--artnet",  "127.0.0.1",
-                          "--port",  port.c_str(), "--fps",      fps.c_str(), nullptr};
+    const char* argv[] = {BREV_PATH,    "play",  file.c_str(), "--artnet",   "127.0.0.1", "--port",
+                          port.c_str(), "--fps", fps.c_str(),  "--blackout", nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, BREV_PATH, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
         std::abort();
@@ -159,7 +161,9 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Steps of the given durations, each one packet at its start, and one at the end.
+// Steps of the given durations: a step change is a packet whose values differ from the
+// packet before (a step longer than a frame also repeats its values); the blackout
+// at the end is the last change.
 void stepRun(benchmark::State& state, const std::string& name, const std::vector<int>& durations) {
     std::vector<std::string> rows;
     std::int64_t sumMs = 0;
@@ -173,19 +177,26 @@ void stepRun(benchmark::State& state, const std::string& name, const std::vector
     std::vector<double> runErrors;
     for (auto _ : state) {
         const PlayRun run = play(file, "44");
-        if (run.status != 0 || run.packets.size() != durations.size() + 1) {
+        std::vector<std::int64_t> changes;
+        for (size_t i = 0; i < run.packets.size(); ++i) {
+            const auto& p = run.packets[i];
+            if (i == 0 || p.red != run.packets[i - 1].red || p.green != run.packets[i - 1].green) {
+                changes.push_back(p.at);
+            }
+        }
+        if (run.status != 0 || changes.size() != durations.size() + 1) {
             state.SkipWithError("brev play failed or packets were lost");
             break;
         }
-        const std::int64_t start = run.packets.front().at;
+        const std::int64_t start = changes.front();
         std::int64_t due = start;
-        for (size_t i = 0; i < run.packets.size(); ++i) {
-            errors.push_back(std::abs(double(run.packets[i].at - due)) / 1e6);
+        for (size_t i = 0; i < changes.size(); ++i) {
+            errors.push_back(std::abs(double(changes[i] - due)) / 1e6);
             if (i < durations.size()) {
                 due += std::int64_t{durations[i]} * 1'000'000;
             }
         }
-        const double length = double(run.packets.back().at - start) / 1e6;
+        const double length = double(changes.back() - start) / 1e6;
         runErrors.push_back(std::abs(length - double(sumMs)) / double(sumMs) * 100);
         state.SetIterationTime(length / 1e3);
     }
@@ -226,18 +237,19 @@ void BM_PlayWireFade(benchmark::State& state) {
     double cpuPercent = NAN;
     for (auto _ : state) {
         const PlayRun run = play(file, std::to_string(fps));
-        // The 1 ms step, then the fade's frames, then the end.
+        // The 1 ms step, the fade's frames, the end (the blackout) and its two repeats.
         const size_t frames = size_t(std::ceil(10.0 * fps - 1e-9));
-        if (run.status != 0 || run.packets.size() != frames + 2) {
+        if (run.status != 0 || run.packets.size() != frames + 4) {
             state.SkipWithError("brev play failed or packets were lost");
             break;
         }
         const double period = 1e3 / fps;
-        for (size_t i = 2; i + 1 < run.packets.size(); ++i) {
+        for (size_t i = 2; i <= frames; ++i) {
             const double gap = double(run.packets[i].at - run.packets[i - 1].at) / 1e6;
             jitter.push_back(std::abs(gap - period));
         }
-        const double length = double(run.packets.back().at - run.packets[1].at) / 1e6;
+        const Listener::Packet& end = run.packets[frames + 1];
+        const double length = double(end.at - run.packets[1].at) / 1e6;
         runError = std::abs(length - 10'000) / 10'000 * 100;
         const double wall = double(run.packets.back().at - run.packets.front().at) / 1e9;
         cpuPercent = run.cpuSeconds / wall * 100;

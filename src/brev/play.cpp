@@ -541,9 +541,12 @@ int runPlay(const std::vector<std::string>& args, Streams io) {
         }
         file = std::move(next);
     }
+    // However the show stopped, its end is sent in full.
+    clock.setGoOn(nullptr, 0);
     if (options.blackout && !ended) {
         player.blackout();  // cut short: the run's own last frame was not sent
     }
+    player.finishRepeats(options);
     if (!sender.finish() && !sendFailed) {
         sendFailed = true;
         io.err << "brev play: cannot send to " << target.address.toString().toStdString() << ": "

@@ -14,6 +14,12 @@ std::int64_t frameOffset(std::int64_t k, double fps) {
     return std::llround(static_cast<double>(k) * 1e9 / fps);
 }
 
+// How far apart the repeats of a frame are: a frame, or the DMX refresh of a full
+// universe where frames are rarer, so that the end of a show is not held up.
+std::int64_t repeatGap(double fps) {
+    return frameOffset(1, std::max(fps, 44.0));
+}
+
 }  // namespace
 
 std::uint8_t fadeValue(std::uint8_t from, std::uint8_t to, std::int64_t t, std::int64_t d) {
@@ -32,14 +38,22 @@ std::uint8_t fadeValue(std::uint8_t from, std::uint8_t to, std::int64_t t, std::
 }
 
 void ShowPlayer::send(std::int64_t dueNs, const ChannelValues& values) {
+    if (!m_sentAny || values != m_shown) {
+        m_repeatsLeft = m_repeats;
+    } else if (m_repeatsLeft > 0) {
+        --m_repeatsLeft;
+    }
+    m_sentAny = true;
     m_lastSent = dueNs;
     m_shown = values;
     m_sink(Frame{dueNs, values});
 }
 
 bool ShowPlayer::refreshUntil(std::int64_t endNs, const ShowOptions& options) {
-    for (std::int64_t due = m_lastSent + options.refreshNs; due < endNs;
-         due = m_lastSent + options.refreshNs) {
+    const auto next = [&] {
+        return m_lastSent + (m_repeatsLeft > 0 ? repeatGap(options.fps) : options.refreshNs);
+    };
+    for (std::int64_t due = next(); due < endNs; due = next()) {
         if (!m_clock.waitUntil(due)) {
             return false;
         }
@@ -49,6 +63,7 @@ bool ShowPlayer::refreshUntil(std::int64_t endNs, const ShowOptions& options) {
 }
 
 bool ShowPlayer::play(const std::vector<ShowStep>& steps, const ShowOptions& options) {
+    m_repeats = options.repeats;
     if (steps.empty()) {
         return true;
     }
@@ -127,6 +142,16 @@ bool ShowPlayer::play(const std::vector<ShowStep>& steps, const ShowOptions& opt
 
 void ShowPlayer::keepShowing(const ShowOptions& options) {
     while (refreshUntil(m_lastSent + 2 * options.refreshNs, options)) {
+    }
+}
+
+void ShowPlayer::finishRepeats(const ShowOptions& options) {
+    while (m_repeatsLeft > 0) {
+        const std::int64_t due = m_lastSent + repeatGap(options.fps);
+        if (!m_clock.waitUntil(due)) {
+            return;
+        }
+        send(due, m_shown);
     }
 }
 

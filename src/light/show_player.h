@@ -22,9 +22,12 @@ struct ShowOptions {
     double fps = 44;
     int loops = 1;          // 0: for ever
     bool blackout = false;  // zeros as the last frame
-    // While nothing changes the last frame is sent again this often: receivers drop a
-    // source they have not heard from for a few seconds.
-    std::int64_t refreshNs = 1'000'000'000;
+    // When the values stop changing, the frame that brought them is sent twice more,
+    // a frame apart (at most 1/44 s), and then again this often (E1.31 asks for three packets
+    // before it goes quiet and a keep-alive every 800 to 1000 ms; receivers drop a source they have
+    // not heard from for a few seconds).
+    int repeats = 2;
+    std::int64_t refreshNs = 900'000'000;
 };
 
 // The time the show runs on, and its waits.
@@ -57,6 +60,8 @@ public:
     void keepShowing(const ShowOptions& options);
     // Sends zeros at once, as the fixture's last frame.
     void blackout();
+    // Sends what is left of the repeats of the last frame, before the show ends.
+    void finishRepeats(const ShowOptions& options);
 
     // What the fixture shows now, and when the last frame was sent.
     const ChannelValues& shown() const { return m_shown; }
@@ -70,6 +75,9 @@ private:
     StepStarted m_stepStarted;
     ChannelValues m_shown{};  // dark until the first frame
     std::int64_t m_lastSent = 0;
+    bool m_sentAny = false;
+    int m_repeats = 2;
+    int m_repeatsLeft = 0;  // of the last frame's values, a frame apart
 };
 
 // A fade's value at t of d nanoseconds, from `from` to `to`, rounded halves up.

@@ -394,6 +394,7 @@ TEST(ShowPlayer, EdgeJumpsAtTheStepStartAndSmoothFadesEveryFrame) {
     light::ShowPlayer player(clock, rec.sink());
     light::ShowOptions options;
     options.fps = 10;
+    options.repeats = 0;
     const bool ended = player.play(
         {step(250, {200, 0, 0, 0, 0}, false), step(400, {0, 100, 0, 40, 0}, true)}, options);
     EXPECT_TRUE(ended);
@@ -419,6 +420,7 @@ TEST(ShowPlayer, ALoopFadesOnFromTheEndOfTheOneBeforeAndBlackoutEndsIt) {
     light::ShowPlayer player(clock, rec.sink());
     light::ShowOptions options;
     options.fps = 5;  // a frame every 200 ms: none inside these steps but the first
+    options.repeats = 0;
     options.loops = 2;
     options.blackout = true;
     player.play({step(100, {50, 50, 50, 50, 0}, true), step(100, {10, 0, 0, 0, 0}, false)},
@@ -436,11 +438,12 @@ TEST(ShowPlayer, ALoopFadesOnFromTheEndOfTheOneBeforeAndBlackoutEndsIt) {
     EXPECT_EQ(rec.frames.back().dueNs, 400 * kMs);
 }
 
-TEST(ShowPlayer, AStaticStepIsRefreshedAndAHoldLastsUntilTheShowEnds) {
+TEST(ShowPlayer, NewValuesAreSentThriceThenKeptAliveAndAHoldLastsUntilTheShowEnds) {
     HandClock clock(3'500 * kMs);
     Recorded rec;
     light::ShowPlayer player(clock, rec.sink());
     light::ShowOptions options;
+    options.fps = 50;
     EXPECT_FALSE(player.play({step(2'500, {1, 2, 3, 4, 0}, false), step(0, {9, 9, 9, 9, 0}, false),
                               step(100, {7, 7, 7, 7, 0}, false)},
                              options));
@@ -449,7 +452,8 @@ TEST(ShowPlayer, AStaticStepIsRefreshedAndAHoldLastsUntilTheShowEnds) {
         times.push_back(f.dueNs / kMs);
         EXPECT_NE(f.values[0], 7) << "played past the hold";
     }
-    EXPECT_EQ(times, (std::vector<std::int64_t>{0, 1000, 2000, 2500, 3500}));
+    // Twice more a frame apart, then every 900 ms; the hold likewise until the end.
+    EXPECT_EQ(times, (std::vector<std::int64_t>{0, 20, 40, 940, 1840, 2500, 2520, 2540, 3440}));
 }
 
 TEST(ShowPlayer, AStepStartedAWholeStepLateGetsItsFullLength) {
@@ -457,6 +461,7 @@ TEST(ShowPlayer, AStepStartedAWholeStepLateGetsItsFullLength) {
     Recorded rec;
     light::ShowPlayer player(clock, rec.sink());
     light::ShowOptions options;
+    options.repeats = 0;
     std::vector<light::ShowStep> steps = {step(10, {1, 0, 0, 0, 0}, false),
                                           step(20, {2, 0, 0, 0, 0}, false),
                                           step(30, {3, 0, 0, 0, 0}, false)};
@@ -674,15 +679,18 @@ TEST(Play, SendsTheStepsToTheFixturesChannelsAndEndsWithStatus0) {
         runBrev({"play", path, "--artnet", "127.0.0.1", "--port", std::to_string(listener.port()),
                  "--universe", "5", "--address", "100", "--blackout"});
     EXPECT_EQ(result.status, brev::kOk) << result.err;
-    const auto packets = listener.take(3);
-    ASSERT_EQ(packets.size(), 3U);
+    const auto packets = listener.take(5);
+    ASSERT_EQ(packets.size(), 5U);
     for (const QByteArray& p : packets) {
         EXPECT_EQ(byteAt(p, 14), 5);
         EXPECT_EQ(bigEndian16(p, 16), 512);
     }
-    EXPECT_EQ(
-        fixtureFrames(packets, 100),
-        (std::vector<ChannelValues>{{255, 0, 0, 0, 0}, {0, 0, 100, 128, 0}, {0, 0, 0, 0, 0}}));
+    // The steps are shorter than a frame: each once; the blackout three times.
+    EXPECT_EQ(fixtureFrames(packets, 100), (std::vector<ChannelValues>{{255, 0, 0, 0, 0},
+                                                                       {0, 0, 100, 128, 0},
+                                                                       {0, 0, 0, 0, 0},
+                                                                       {0, 0, 0, 0, 0},
+                                                                       {0, 0, 0, 0, 0}}));
     EXPECT_EQ(byteAt(packets[0], 18 + 98), 0);  // the channel before the fixture
 }
 
@@ -720,8 +728,12 @@ TEST(Play, SacnTakesTheFileAfterItAsTheFileWhenNothingElseIs) {
     const BrevResult result = runBrev({"play", "--sacn", "127.0.0.1", path, "--port",
                                        std::to_string(listener.port()), "--universe", "9"});
     EXPECT_EQ(result.status, brev::kOk) << result.err;
-    const auto packets = listener.take(5);
-    ASSERT_EQ(packets.size(), 5U);  // two frames and the three that end the stream
+    const auto packets = listener.take(6);
+    // The step, the end (the same values, thrice in all) and the three that end the stream.
+    ASSERT_EQ(packets.size(), 6U);
+    for (size_t i = 0; i < packets.size(); ++i) {
+        EXPECT_EQ(byteAt(packets[i], 112), i < 3 ? 0 : 0x40) << i;
+    }
     EXPECT_EQ(bigEndian16(packets[0], 113), 9);
     EXPECT_EQ(byteAt(packets[0], 126), 9);
 }

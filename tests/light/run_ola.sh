@@ -157,19 +157,20 @@ EOF
 
 # The expected frames of wire.brev at F frames a second, as this program defines
 # them: Edge values at a step's start, Smooth ones linear from the values shown
-# then, rounded halves up; the blackout at the end.
+# then, rounded halves up; the blackout at the end. Values that stop changing are
+# sent three times in all (a step of 200 ms or more has the time for it).
 expected_wire() {
     python3 - "$1" <<'EOF'
 import json, math, sys
 fps = float(sys.argv[1])
-frames = [[255, 0, 0, 0]]
+frames = [[255, 0, 0, 0]] * 3
 a, b, d = [255, 0, 0, 0], [0, 128, 0, 128], 400
 k = 0
 while round(k * 1000 / fps, 6) < d:
     t = k * 1000 / fps
     frames.append([math.floor(x + (y - x) * t / d + 0.5) for x, y in zip(a, b)])
     k += 1
-frames += [[0, 0, 255, 0], [0, 0, 0, 0]]
+frames += [[0, 0, 255, 0]] * 3 + [[0, 0, 0, 0]] * 3
 print(json.dumps(frames))
 EOF
 }
@@ -184,9 +185,11 @@ check artnet 10 "$WIRE20"
 
 # The white of 4600 K, split in mireds between warm and cold, and as dimmer and CCT.
 record rgbww 1 "$DIR/white.brev" --artnet 127.0.0.1 --universe 1 --layout rgbww
-check rgbww 1 '[[0, 0, 0, 75, 180], [0, 0, 0, 75, 180]]'
+# The step, its two repeats, and the end of the run.
+check rgbww 1 '[[0, 0, 0, 75, 180], [0, 0, 0, 75, 180], [0, 0, 0, 75, 180], [0, 0, 0, 75, 180]]'
 record cct 1 "$DIR/white.brev" --artnet 127.0.0.1 --universe 1 --layout rgbw-cct --address 508
-check cct 508 '[[0, 0, 0, 255, 128], [0, 0, 0, 255, 128]]'
+check cct 508 \
+    '[[0, 0, 0, 255, 128], [0, 0, 0, 255, 128], [0, 0, 0, 255, 128], [0, 0, 0, 255, 128]]'
 
 # Ctrl+C during a hold ends the run with status 0 and, with --blackout, zeros; --watch
 # plays the file again when it is replaced by a save (written aside, then renamed).
