@@ -1,10 +1,10 @@
 // brev play: the effect on a real fixture, over Art-Net or sACN, with the steps and
 // timing of the editor's playback.
 
-#include <atomic>
-#include <cmath>
 #include <csignal>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -508,9 +508,9 @@ int runPlay(const std::vector<std::string>& args, Streams io) {
             failed = true;
             if (!told[step]) {
                 told[step] = true;
-                io.err << path << ":" << show.rows[step] + 2 << ": this step cannot be shown ('"
-                       << failure->second
-                       << "'): the fixture keeps what it showed, as the swatches do\n";
+                io.err << path << ":" << show.rows[step] + 2
+                       << ": showing this step stops with the error '" << failure->second
+                       << "': the fixture shows what the swatches still show\n";
                 io.err.flush();
             }
         });

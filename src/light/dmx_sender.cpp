@@ -39,6 +39,7 @@ bool DmxSender::write(const QByteArray& packet) {
 }
 
 bool DmxSender::send(const DmxData& data, int slotCount) {
+    m_started = true;
     m_last = data;
     m_lastSlots = slotCount;
     if (m_target.protocol == Protocol::ArtNet) {
@@ -53,8 +54,8 @@ bool DmxSender::send(const DmxData& data, int slotCount) {
 }
 
 bool DmxSender::finish() {
-    if (m_target.protocol != Protocol::Sacn) {
-        return true;
+    if (m_target.protocol != Protocol::Sacn || !m_started) {
+        return true;  // Art-Net has no end of stream; a stream never begun needs none
     }
     bool ok = true;
     m_header.options |= e131::kOptionStreamTerminated;

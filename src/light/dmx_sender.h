@@ -41,6 +41,7 @@ private:
     QUdpSocket m_socket;
     std::uint8_t m_artSequence = 1;
     e131::DataHeader m_header;
+    bool m_started = false;
     DmxData m_last{};
     int m_lastSlots = 1;
     QString m_error;

@@ -57,7 +57,9 @@ bool ShowPlayer::refreshUntil(std::int64_t endNs, const ShowOptions& options) {
         if (!m_clock.waitUntil(due)) {
             return false;
         }
-        send(due, m_shown);
+        // After a stall (a suspended machine, say) one frame now, not every one missed.
+        const std::int64_t now = m_clock.now();
+        send(now - due > options.refreshNs ? now : due, m_shown);
     }
     return true;
 }
@@ -141,6 +143,12 @@ bool ShowPlayer::play(const std::vector<ShowStep>& steps, const ShowOptions& opt
 }
 
 void ShowPlayer::keepShowing(const ShowOptions& options) {
+    if (!m_sentAny) {
+        // Nothing shown, nothing to keep: only wait.
+        while (m_clock.waitUntil(m_clock.now() + options.refreshNs)) {
+        }
+        return;
+    }
     while (refreshUntil(m_lastSent + 2 * options.refreshNs, options)) {
     }
 }

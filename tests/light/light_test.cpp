@@ -225,6 +225,16 @@ public:
         return got;
     }
 
+    // What came in, after a moment for anything still on its way.
+    std::vector<QByteArray> takeNow() {
+        m_socket.waitForReadyRead(100);
+        std::vector<QByteArray> got;
+        while (m_socket.hasPendingDatagrams()) {
+            got.push_back(m_socket.receiveDatagram().data());
+        }
+        return got;
+    }
+
 private:
     QUdpSocket m_socket;
 };
@@ -479,6 +489,31 @@ TEST(ShowPlayer, AStepStartedAWholeStepLateGetsItsFullLength) {
     EXPECT_EQ(times, (std::vector<std::int64_t>{0, 35, 55, 85}));
 }
 
+TEST(ShowPlayer, AKeepAliveAfterAStallIsOneFrameNotEveryOneMissed) {
+    HandClock clock(10'000 * kMs);
+    Recorded rec;
+    light::ShowPlayer player(clock, rec.sink());
+    light::ShowOptions options;
+    options.repeats = 0;
+    player.setStepStarted([&](size_t) { clock.lateOnNextWait(3'000 * kMs); });
+    player.play({step(5'000, {1, 0, 0, 0, 0}, false)}, options);
+    std::vector<std::int64_t> times;
+    for (const auto& f : rec.frames) {
+        times.push_back(f.dueNs / kMs);
+    }
+    EXPECT_EQ(times, (std::vector<std::int64_t>{0, 3'900, 4'800, 5'000}));
+}
+
+TEST(ShowPlayer, KeepingAShowThatShowedNothingSendsNothing) {
+    HandClock clock(5'000 * kMs);
+    Recorded rec;
+    light::ShowPlayer player(clock, rec.sink());
+    EXPECT_TRUE(player.play({}, light::ShowOptions{}));
+    player.keepShowing(light::ShowOptions{});
+    player.finishRepeats(light::ShowOptions{});
+    EXPECT_TRUE(rec.frames.empty());
+}
+
 TEST(ShowPlayer, LateFadeFramesAreSkippedNotSentInABurst) {
     HandClock clock(10'000 * kMs);
     Recorded rec;
@@ -704,7 +739,8 @@ TEST(Play, AStepThatCannotBeShownGivesStatus1AndItsLine) {
     const BrevResult result =
         runBrev({"play", path, "--artnet", "127.0.0.1", "--port", std::to_string(listener.port())});
     EXPECT_EQ(result.status, brev::kProblems);
-    EXPECT_NE(result.err.find(path + ":3: this step cannot be shown"), std::string::npos)
+    EXPECT_NE(result.err.find(path + ":3: showing this step stops with the error"),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(listener.take(3).size(), 3U);
 }
@@ -712,10 +748,11 @@ TEST(Play, AStepThatCannotBeShownGivesStatus1AndItsLine) {
 TEST(Play, AnEffectWithoutStepsPlaysNothing) {
     Listener listener;
     FileFolder folder;
-    const BrevResult result = runBrev({"play", folder.write("f.brev", "#0,T,0,#"), "--artnet",
+    const BrevResult result = runBrev({"play", folder.write("f.brev", "#0,T,0,#"), "--sacn",
                                        "127.0.0.1", "--port", std::to_string(listener.port())});
     EXPECT_EQ(result.status, brev::kProblems);
     EXPECT_NE(result.err.find("no steps"), std::string::npos);
+    EXPECT_TRUE(listener.takeNow().empty());  // not even the end of a stream never begun
 }
 
 TEST(Play, SacnTakesTheFileAfterItAsTheFileWhenNothingElseIs) {
