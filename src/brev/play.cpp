@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -96,12 +97,13 @@ struct FileStamp {
     bool exists = false;
     qint64 size = 0;
     qint64 modifiedMs = 0;
+    qint64 bornMs = 0;  // a file put in another's place has a birth of its own
     unsigned long long identity = 0;
     long long modifiedNs = 0;
 
     bool operator==(const FileStamp& o) const {
         return exists == o.exists && size == o.size && modifiedMs == o.modifiedMs &&
-               identity == o.identity && modifiedNs == o.modifiedNs;
+               bornMs == o.bornMs && identity == o.identity && modifiedNs == o.modifiedNs;
     }
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
@@ -115,6 +117,8 @@ FileStamp stampOf(const std::string& path) {
     }
     stamp.size = info.size();
     stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    const QDateTime born = info.birthTime();
+    stamp.bornMs = born.isValid() ? born.toMSecsSinceEpoch() : 0;
 #ifndef _WIN32
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSaveFile>
@@ -803,7 +804,9 @@ private:
 // gives the packets up to it.
 std::vector<QByteArray> untilRed(Listener& listener, int red) {
     std::vector<QByteArray> seen;
-    for (int round = 0; round < 50; ++round) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10'000) {
         for (const QByteArray& p : listener.take(1)) {
             seen.push_back(p);
             if (byteAt(p, 18) == red) {
