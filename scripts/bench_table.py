@@ -117,6 +117,31 @@ def main(folder):
          figure("BM_LongPlaybackResidentGrowth/iterations:1", counter("growth_next_200k_MB")),
          "MB", "(reference)", None),
     ]
+    wire = "/iterations:1/manual_time"
+    for name, label in (("BM_PlayWireStrobe", "200 steps of 20/30 ms"),
+                        ("BM_PlayWireShortSteps/2", "100 steps of 2 ms"),
+                        ("BM_PlayWireShortSteps/1", "100 steps of 1 ms")):
+        rows += [
+            (f"`brev play` at the wire, {label}: median step-change error",
+             figure(name + wire, counter("median_error_ms")), "ms", "< 0.1 ms", 0.1),
+            (f"`brev play` at the wire, {label}: worst step-change error",
+             figure(name + wire, counter("worst_error_ms")), "ms", "< 1 ms", 1),
+            (f"`brev play` at the wire, {label}: run off its sum",
+             figure(name + wire, counter("run_error_percent")), "%", "< 0.1 %", 0.1),
+        ]
+    for fps in (44, 200):
+        name = f"BM_PlayWireFade/{fps}" + wire
+        rows += [
+            (f"`brev play` 10 s Smooth fade at {fps} fps: median frame jitter",
+             figure(name, counter("median_jitter_ms")), "ms", "< 0.1 ms", 0.1),
+            (f"`brev play` 10 s Smooth fade at {fps} fps: worst frame jitter",
+             figure(name, counter("worst_jitter_ms")), "ms", "(reference)", None),
+            (f"`brev play` 10 s Smooth fade at {fps} fps: run off 10 s",
+             figure(name, counter("run_error_percent")), "%", "< 0.1 %", 0.1),
+            (f"`brev play` 10 s Smooth fade at {fps} fps: CPU",
+             figure(name, counter("cpu_percent")), "% of a core",
+             "< 2 %" if fps == 44 else "(reference)", 2 if fps == 44 else None),
+        ]
     print("| Measure | Figure | Goal | Met |")
     print("|---|---|---|---|")
     for name, value, unit, goal, limit in rows:

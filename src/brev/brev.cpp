@@ -1,4 +1,5 @@
 #include "brev/brev.h"
+#include "brev/play.h"
 
 #include <iostream>
 #include <iterator>
@@ -30,6 +31,7 @@ const char kUsageText[] =
     "  render FILE -o OUT.png     a timeline picture of what playback shows\n"
     "  json FILE                  the effect as JSON on standard output\n"
     "  write JSON -o FILE         an effect file from JSON (\"-\" reads standard input)\n"
+    "  play FILE --artnet HOST    the effect on a DMX fixture over Art-Net or sACN\n"
     "\n"
     "  --help                     this help; brev COMMAND --help for one command\n"
     "  --version                  the version\n"
@@ -233,6 +235,9 @@ int run(const std::vector<std::string>& args, Streams io) {
     }
     if (command == "write") {
         return runWrite(rest, io);
+    }
+    if (command == "play") {
+        return runPlay(rest, io);
     }
     if (!command.empty() && command[0] == '-') {
         return usageError(io, "", "unknown option '" + command + "'");

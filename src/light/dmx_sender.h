@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QHostAddress>
+#include <QString>
+#include <QUdpSocket>
+
+#include "light/dmx_packets.h"
+
+namespace light {
+
+enum class Protocol { ArtNet, Sacn };
+
+// Sends one universe's frames to a host (or, for sACN, to the universe's multicast
+// group) with the sequence numbers, source identity and stream end each standard asks.
+class DmxSender {
+public:
+    struct Target {
+        Protocol protocol = Protocol::ArtNet;
+        QHostAddress address;        // for sACN multicast: the universe's group
+        std::uint16_t universe = 0;  // Art-Net Port-Address from 0, sACN universe from 1
+        std::uint16_t port = 0;      // 0: the protocol's own
+    };
+
+    explicit DmxSender(const Target& target, const QString& sourceName = QStringLiteral("brev"));
+
+    // Sends the first `slotCount` slots; false when the socket refused the datagram.
+    bool send(const DmxData& data, int slotCount);
+    // Ends an sACN stream: the last data again, marked as terminated, three times.
+    bool finish();
+
+    const QString& errorString() const { return m_error; }
+    const e131::Cid& cid() const { return m_header.cid; }
+
+private:
+    bool write(const QByteArray& packet);
+
+    Target m_target;
+    QUdpSocket m_socket;
+    std::uint8_t m_artSequence = 1;
+    e131::DataHeader m_header;
+    bool m_started = false;
+    DmxData m_last{};
+    int m_lastSlots = 1;
+    QString m_error;
+};
+
+// The multicast group of an sACN universe as an address.
+QHostAddress sacnMulticastAddress(std::uint16_t universe);
+
+}  // namespace light
