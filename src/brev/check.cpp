@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <ostream>
+
+#include <QTemporaryFile>
 
 #include "brev/brev.h"
 #include "brev/json_text.h"
+#include "model/app_error.h"
 #include "model/header_fields.h"
 #include "model/playback.h"
 #include "model/playback_run.h"
@@ -18,7 +22,7 @@ namespace {
 
 const char kCheckUsage[] =
     "Usage: brev check FILE...\n"
-    "Reports, one line each on standard error, as FILE:LINE: message, everything the\n"
+    "Reports, one line each on standard output, as FILE:LINE: message, everything the\n"
     "editor's reader does silently with each FILE or that will bite later: a first line\n"
     "that is no header, lines that are no step lines and blank lines (empty rows),\n"
     "values brought to a bound, characters the reader drops, fields past the fifteenth,\n"
@@ -26,6 +30,8 @@ const char kCheckUsage[] =
     "the step fails), empty durations and durations of 0 (playback holds), texts the\n"
     "value fields show otherwise, and a header without the comma before its closing\n"
     "\"#\" (the repeat count is lost).\n"
+    "\n"
+    "Messages about the run itself (a file that cannot be read) go to standard error.\n"
     "\n"
     "Exit status: 0 when no file has a finding, 1 otherwise, 2 when a file cannot be\n"
     "read (the others are still checked).\n";
@@ -47,7 +53,7 @@ std::string keptText(std::string_view raw) {
     return kept;
 }
 
-std::string quoted(std::string_view text) {
+std::string quotedText(std::string_view text) {
     std::string out;
     appendJsonString(out, text);
     return out;
@@ -121,60 +127,113 @@ RegionShape regionShape(std::string_view region) {
     return shape;
 }
 
+// One file's findings, kept until the file is read: the finding of a NUL comes before
+// all others but is known only at the end. Past a megabyte they wait in a temporary
+// file, so that the findings of no file fill the memory.
+class FindingSpool {
+public:
+    std::string& text() { return m_text; }
+
+    void spillIfLarge() {
+        if (m_text.size() < kSpillSize) {
+            return;
+        }
+        if (!m_file) {
+            m_file = std::make_unique<QTemporaryFile>();
+            if (!m_file->open()) {
+                throw model::AppError("cannot keep the findings in a temporary file: " +
+                                      m_file->errorString().toStdString());
+            }
+        }
+        if (m_file->write(m_text.data(), static_cast<qint64>(m_text.size())) !=
+            static_cast<qint64>(m_text.size())) {
+            throw model::AppError("cannot keep the findings in a temporary file: " +
+                                  m_file->errorString().toStdString());
+        }
+        m_text.clear();
+    }
+
+    void writeTo(std::ostream& out) {
+        if (m_file) {
+            m_file->seek(0);
+            std::vector<char> buffer(1 << 16);
+            for (qint64 got; (got = m_file->read(buffer.data(), qint64(buffer.size()))) > 0;) {
+                out.write(buffer.data(), static_cast<std::streamsize>(got));
+            }
+        }
+        out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+    }
+
+private:
+    static constexpr size_t kSpillSize = 1 << 20;
+    std::string m_text;
+    std::unique_ptr<QTemporaryFile> m_file;
+};
+
 class FileChecker {
 public:
-    FileChecker(const std::string& name, const EffectFile& file, std::string& out)
-        : m_name(name), m_file(file), m_out(out) {}
+    FileChecker(const std::string& name, FindingSpool& spool)
+        : m_name(name), m_spool(spool), m_out(&spool.text()) {}
 
-    // Gives the number of findings.
-    size_t run() {
-        const auto& lines = m_file.lines;
-        if (lines.empty()) {
+    void header(const std::string* line0, const model::ParsedEffect& head) {
+        if (line0) {
+            m_line0Blank = isBlank(*line0);
+            checkHeader(*line0, head);
+        }
+    }
+
+    void batch(const LineBatch& batch) {
+        for (size_t k = 0; k < batch.size(); ++k) {
+            const model::StepRecord& row = batch.rows[k];
+            const model::PlaybackWalk::Step step = m_walk.play(row);
+            checkStep(batch.first + k, batch.line(k), row, step, m_walk.preview(), m_held);
+            if (step.interval <= 0) {
+                m_held = true;
+            }
+        }
+        m_spool.spillIfLarge();
+    }
+
+    // Writes the findings in order; gives their number.
+    size_t finish(const FileEnd& end, std::ostream& out) {
+        std::string before;
+        m_out = &before;
+        if (end.lines == 0) {
             finding(0, "empty file: no header and no steps");
         }
-        checkNul();
-        if (!lines.empty()) {
-            checkHeader(lines[0]);
-            if (lines.size() == 1 && !isBlank(lines[0])) {
-                finding(0, "the effect has no steps");
-            }
+        if (end.nulLine) {
+            finding(*end.nulLine,
+                    "NUL character: the reader stops here and ignores the rest of the file");
         }
-        model::PlaybackWalk walk;
-        bool held = false;
-        forEachRow(m_file, [&](size_t r, const model::StepRecord& row) {
-            const model::PlaybackWalk::Step step = walk.play(row);
-            checkStep(r + 1, row, step, walk.preview(), held);
-            if (step.interval <= 0) {
-                held = true;
-            }
-            return true;
-        });
+        std::string after;
+        m_out = &after;
+        if (end.lines == 1 && !m_line0Blank) {
+            finding(0, "the effect has no steps");
+        }
+        out.write(before.data(), static_cast<std::streamsize>(before.size()));
+        m_spool.writeTo(out);
+        out.write(after.data(), static_cast<std::streamsize>(after.size()));
         return m_count;
     }
 
 private:
     void finding(size_t lineIndex, const std::string& message) {
-        m_out += m_name;
-        m_out += ':';
-        m_out += std::to_string(lineIndex + 1);
-        m_out += ": ";
-        m_out += message;
-        m_out += '\n';
+        std::string& out = *m_out;
+        out += m_name;
+        out += ':';
+        out += std::to_string(lineIndex + 1);
+        out += ": ";
+        out += message;
+        out += '\n';
         ++m_count;
-    }
-
-    void checkNul() {
-        if (m_file.nulLine) {
-            finding(*m_file.nulLine,
-                    "NUL character: the reader stops here and ignores the rest of the file");
-        }
     }
 
     // The drop of characters in one field, said with what the field is read as.
     void droppedCharacters(size_t line, const char* field, std::string_view raw) {
         const std::string kept = keptText(raw);
         if (kept.size() != raw.size()) {
-            finding(line, std::string(field) + " " + quoted(raw) + " is read as " + quoted(kept) +
+            finding(line, std::string(field) + " " + quotedText(raw) + " is read as " +
+                              quotedText(kept) +
                               " (the reader keeps only ASCII letters and digits)");
         }
     }
@@ -184,26 +243,26 @@ private:
         if (text.empty()) {
             finding(0, std::string("empty ") + field + ": the " + field + " field shows 0");
         } else if (value < 0) {
-            finding(0, std::string(field) + " " + quoted(text) + " is no number: the " + field +
+            finding(0, std::string(field) + " " + quotedText(text) + " is no number: the " + field +
                            " field keeps its previous value (0 in a freshly started editor)");
         } else if (!model::tryReadInt(text) || *model::tryReadInt(text) > most) {
             finding(0, std::string(field) + " " + std::string(text) + " is above " +
                            std::to_string(most) + ": the " + field + " field shows " +
                            std::to_string(most));
         } else if (std::to_string(value) != text) {
-            finding(0, std::string(field) + " " + quoted(text) + " shows as " +
+            finding(0, std::string(field) + " " + quotedText(text) + " shows as " +
                            std::to_string(value) + " in the " + field + " field");
         }
     }
 
-    void checkHeader(std::string_view line) {
+    void checkHeader(std::string_view line, const model::ParsedEffect& head) {
         if (isBlank(line)) {
             finding(0,
                     "blank first line: no header is read; the slot, name and repeat fields "
                     "keep their texts");
             return;
         }
-        if (!m_file.head.header) {
+        if (!head.header) {
             const bool step =
                 line.size() >= 3 && line[0] == '$' && line[1] == ',' && line.back() == '$';
             const std::string trimmed = model::trim(line);
@@ -231,17 +290,17 @@ private:
         } else if (commas > 3) {
             finding(0, "the header has " + std::to_string(std::min(commas, kLineFields)) +
                            " fields where 3 are read (a comma in the name?): the name reads as " +
-                           quoted(m_file.head.header->name) + " and the repeat count as " +
-                           quoted(m_file.head.header->repeat));
+                           quotedText(head.header->name) + " and the repeat count as " +
+                           quotedText(head.header->repeat));
         } else if (!m_pieces[3].empty()) {
-            finding(0, "text " + quoted(m_pieces[3]) +
+            finding(0, "text " + quotedText(m_pieces[3]) +
                            " between the last comma and the closing \"#\" is ignored");
         }
         static const char* const kNames[] = {"slot", "name", "repeat"};
         for (size_t f = 0; f < 3 && f < commas; ++f) {
             droppedCharacters(0, kNames[f], m_pieces[f]);
         }
-        const model::EffectHeader& header = *m_file.head.header;
+        const model::EffectHeader& header = *head.header;
         if (commas >= 1) {
             spinText("slot", header.slot, model::kMaxSlot);
         }
@@ -250,9 +309,9 @@ private:
         }
     }
 
-    void checkStep(size_t i, const model::StepRecord& row, const model::PlaybackWalk::Step& step,
-                   const model::FieldPreview& preview, bool heldBefore) {
-        const std::string_view line = m_file.lines[i];
+    void checkStep(size_t i, std::string_view line, const model::StepRecord& row,
+                   const model::PlaybackWalk::Step& step, const model::FieldPreview& preview,
+                   bool heldBefore) {
         if (isBlank(line)) {
             finding(i, "blank line: gives an empty row");
             return;
@@ -332,7 +391,8 @@ private:
         const std::string_view mix = row.cells[model::ColWhiteMix];
         const std::string& shown = preview.fields().whiteShare;
         if (shown != mix) {
-            finding(i, "mix " + quoted(mix) + " shows as " + shown + " in the white share field");
+            finding(i,
+                    "mix " + quotedText(mix) + " shows as " + shown + " in the white share field");
         }
     }
 
@@ -364,8 +424,8 @@ private:
         const auto hundreds = readNumber(white);
         if (!hundreds) {
             if (stored > 11) {
-                finding(i,
-                        "white field " + quoted(white) + " is no number: white is read as 2700 K");
+                finding(i, "white field " + quotedText(white) +
+                               " is no number: white is read as 2700 K");
             }
         } else {
             const int64_t kelvin = int64_t{*hundreds} * 100;
@@ -393,7 +453,7 @@ private:
                                  read(c[model::ColWhite]) / 100 + read(c[model::ColWhiteMix]);
         const std::string expected = std::to_string(computed);
         if (total != expected) {
-            finding(i, "total " + quoted(total) + " differs from the computed " + expected +
+            finding(i, "total " + quotedText(total) + " differs from the computed " + expected +
                            " (the reader ignores it; saving writes " + expected + ")");
         }
     }
@@ -409,7 +469,7 @@ private:
         }
         const auto value = readNumber(duration);
         if (!value) {
-            finding(i, "duration " + quoted(duration) +
+            finding(i, "duration " + quotedText(duration) +
                            " is no number: playback shows this step for 1000 ms");
         } else if (*value == 0) {
             if (step.interval <= 0 && !heldBefore) {
@@ -428,7 +488,7 @@ private:
             return;  // the field shows it as it is
         }
         const std::string shown = model::valueFieldText(duration, model::kDurationFieldLimit);
-        finding(i, "duration " + quoted(duration) + " shows as " + quoted(shown) +
+        finding(i, "duration " + quotedText(duration) + " shows as " + quotedText(shown) +
                        " in the duration field");
     }
 
@@ -449,11 +509,11 @@ private:
                 const std::string_view cell = row.cells[kLevels[k].column];
                 const std::string cause =
                     kLevels[k].column <= preview.failedColumn()
-                        ? std::string(kLevels[k].name) + " " + quoted(cell) + " has no digits"
+                        ? std::string(kLevels[k].name) + " " + quotedText(cell) + " has no digits"
                         : std::string("the ") + kLevels[k].name +
                               " field is still empty from an earlier step";
                 finding(i, cause + ": showing this step stops with the error " +
-                               quoted(preview.error()) +
+                               quotedText(preview.error()) +
                                "; the swatches keep showing the previous step");
                 break;
             }
@@ -469,12 +529,12 @@ private:
                 step.copy != model::RowCopy::Failed || column <= preview.failedColumn();
             if (shown.empty()) {
                 if (step.copy != model::RowCopy::Failed) {
-                    finding(i, std::string(kLevels[k].name) + " " + quoted(cell) +
+                    finding(i, std::string(kLevels[k].name) + " " + quotedText(cell) +
                                    " has no digits: the " + kLevels[k].name +
                                    " field is left empty and the colour swatch is not repainted");
                 }
             } else if (shown != cell && reached) {
-                finding(i, std::string(kLevels[k].name) + " " + quoted(cell) + " shows as " +
+                finding(i, std::string(kLevels[k].name) + " " + quotedText(cell) + " shows as " +
                                shown + " in the " + kLevels[k].name + " field and the swatch");
             }
         }
@@ -494,17 +554,20 @@ private:
             if (cell == "SMOOTH" || cell == "EDGE" || model::readChannelEffect(cell)) {
                 continue;
             }
-            finding(i, std::string(effect.name) + " effect " + quoted(cell) +
+            finding(i, std::string(effect.name) + " effect " + quotedText(cell) +
                            " is neither SMOOTH nor EDGE: the " + effect.name +
                            " channel keeps its transition kind");
         }
     }
 
     const std::string& m_name;
-    const EffectFile& m_file;
-    std::string& m_out;
+    FindingSpool& m_spool;
+    std::string* m_out;
     std::vector<std::string_view> m_pieces;
     size_t m_count = 0;
+    bool m_line0Blank = false;
+    model::PlaybackWalk m_walk;
+    bool m_held = false;
 };
 
 }  // namespace
@@ -520,17 +583,24 @@ int runCheck(const std::vector<std::string>& args, Streams io) {
     }
     bool unreadable = false;
     bool found = false;
-    std::string report;
     for (const std::string& name : parsed->operands) {
-        const auto file = readEffectFile(name, io, "check");
-        if (!file) {
+        FindingSpool spool;
+        FileChecker checker(name, spool);
+        const auto end = readEffect(
+            name, io, "check",
+            [&](const std::string* line0, const model::ParsedEffect& head) {
+                checker.header(line0, head);
+            },
+            [&](const LineBatch& batch) {
+                checker.batch(batch);
+                return true;
+            });
+        if (!end) {
             unreadable = true;
             continue;
         }
-        report.clear();
-        found |= FileChecker(name, *file, report).run() > 0;
-        io.err.write(report.data(), static_cast<std::streamsize>(report.size()));
-        io.err.flush();
+        found |= checker.finish(*end, io.out) > 0;
+        io.out.flush();
     }
     if (unreadable) {
         return kUsage;

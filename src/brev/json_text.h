@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,11 @@
 //   {"header": true, "name": "...", "slot": "...", "repeat": "...", "rows": [[cells], ...]}
 // Standard library only, so that it can be fuzzed on its own.
 namespace brev {
+
+// The longest line of an effect file, and the longest JSON string, that brev holds:
+// a line, not a file, is what can grow without bound (a FIFO, a device such as
+// /dev/zero), and no effect the editor makes comes near it.
+constexpr size_t kMaxLineBytes = size_t{16} << 20;
 
 // Appends text as a JSON string: quotes, backslashes and control characters escaped,
 // other characters passed through as UTF-8; a byte that is no valid UTF-8 becomes
