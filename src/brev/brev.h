@@ -90,6 +90,7 @@ struct LineBatch {
     // as model::ParseEffectRows() reads lines from the second on.
     model::LineList lines;
     std::vector<model::StepRecord> rows;  // rows[k] read from lines[k + 1]
+    std::vector<unsigned char> marks;     // what a BatchPrepare noted of each row
 
     size_t size() const { return lines.empty() ? 0 : lines.size() - 1; }
     std::string_view line(size_t k) const { return lines[k + 1]; }
@@ -109,6 +110,9 @@ using HeadVisit = std::function<void(const std::string* line0, const model::Pars
 // Called for the batches in order; false reads no more rows (the lines are still
 // counted to the end).
 using BatchVisit = std::function<bool(const LineBatch& batch)>;
+// Called on the threads that read the rows, for each batch once its rows are read, so
+// that work on a row that needs no other row is shared out.
+using BatchPrepare = std::function<void(LineBatch& batch)>;
 // Where bytes come from: fills up to size bytes and gives the count, 0 at the end;
 // raises model::AppError when the bytes cannot be read.
 using ByteSource = std::function<size_t(char* data, size_t size)>;
@@ -121,11 +125,12 @@ using ByteSource = std::function<size_t(char* data, size_t size)>;
 // nothing: a file that cannot be opened or read, a line longer than kMaxLineBytes, or
 // memory that runs out (the batches visited before stay visited).
 std::optional<FileEnd> readEffect(const std::string& path, Streams io, const std::string& command,
-                                  const HeadVisit& head, const BatchVisit& batch);
+                                  const HeadVisit& head, const BatchVisit& batch,
+                                  const BatchPrepare& prepare = {});
 // The same from a source of bytes, named name in messages.
 std::optional<FileEnd> readEffectFrom(const ByteSource& source, const std::string& name, Streams io,
                                       const std::string& command, const HeadVisit& head,
-                                      const BatchVisit& batch);
+                                      const BatchVisit& batch, const BatchPrepare& prepare = {});
 
 // The header fields of a freshly started editor after loading the effect.
 struct HeaderFields {

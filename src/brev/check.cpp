@@ -127,6 +127,77 @@ RegionShape regionShape(std::string_view region) {
     return shape;
 }
 
+// The total a step line should end with: the sum Save writes for the row.
+int64_t computedTotal(const model::StepRecord& row) {
+    const auto& c = row.cells;
+    const auto read = [](const model::CellText& cell) {
+        return int64_t{model::readIntLenient(cell)};
+    };
+    return read(c[model::ColDuration]) + read(c[model::ColRed]) + read(c[model::ColGreen]) +
+           read(c[model::ColBlue]) + read(c[model::ColWhite]) / 100 + read(c[model::ColWhiteMix]);
+}
+
+// Whether the reader may have brought a value of the row to a bound, which leaves the
+// bound in the cell.
+bool atBound(const model::StepRecord& row) {
+    const auto holds = [&row](int column, std::string_view bound) {
+        return row.cells[column].view() == bound;
+    };
+    return holds(model::ColRed, "255") || holds(model::ColGreen, "255") ||
+           holds(model::ColBlue, "255") || holds(model::ColWhite, "2700") ||
+           holds(model::ColWhite, "6500") || holds(model::ColWhiteMix, "100");
+}
+
+bool knownEffect(std::string_view cell) {
+    return cell == "SMOOTH" || cell == "EDGE" || model::readChannelEffect(cell);
+}
+
+// Whether a line gives no finding of its own: a step line of the written shape whose
+// fields the reader keeps as they stand and within their bounds, with the right total,
+// a duration and levels that the value fields show as they are, and known transition
+// kinds. Only what playback makes of such a row (a failed copy, a share that settles
+// otherwise) can be reported, and that is looked at row by row in order; this part is
+// worked out for many rows side by side, as they are read.
+bool plainStep(std::string_view text, const model::StepRecord& row) {
+    if (!(text.size() >= 3 && text[0] == '$' && text[1] == ',' && text.back() == '$')) {
+        return false;
+    }
+    const std::string_view region = text.substr(2, text.size() - 3);
+    const RegionShape shape = regionShape(region);
+    if (!shape.clean || shape.commas != kStepCommas || atBound(row)) {
+        return false;
+    }
+    if (region.substr(region.rfind(',') + 1) != std::to_string(computedTotal(row))) {
+        return false;
+    }
+    const std::string_view duration = row.cells[model::ColDuration];
+    if (duration.empty() || !fieldKeeps(duration, model::kDurationFieldLimit) ||
+        readNumber(duration) == 0) {
+        return false;
+    }
+    for (const int level : {model::ColRed, model::ColGreen, model::ColBlue}) {
+        const std::string_view cell = row.cells[level];
+        if (cell.empty() || !fieldKeeps(cell, model::kLevelFieldLimit)) {
+            return false;
+        }
+    }
+    for (const int effect : {model::ColRedEffect, model::ColGreenEffect, model::ColBlueEffect,
+                             model::ColWhiteEffect}) {
+        if (!knownEffect(row.cells[effect])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Notes the plain steps of a batch.
+void markPlainSteps(LineBatch& batch) {
+    batch.marks.resize(batch.size());
+    for (size_t k = 0; k < batch.size(); ++k) {
+        batch.marks[k] = plainStep(batch.line(k), batch.rows[k]);
+    }
+}
+
 // One file's findings, kept until the file is read: the finding of a NUL comes before
 // all others but is known only at the end. Past a megabyte they wait in a temporary
 // file, so that the findings of no file fill the memory.
@@ -186,7 +257,12 @@ public:
         for (size_t k = 0; k < batch.size(); ++k) {
             const model::StepRecord& row = batch.rows[k];
             const model::PlaybackWalk::Step step = m_walk.play(row);
-            checkStep(batch.first + k, batch.line(k), row, step, m_walk.preview(), m_held);
+            const bool plain =
+                k < batch.marks.size() && batch.marks[k] && step.copy == model::RowCopy::Copied &&
+                m_walk.preview().fields().whiteShare == row.cells[model::ColWhiteMix].view();
+            if (!plain) {
+                checkStep(batch.first + k, batch.line(k), row, step, m_walk.preview(), m_held);
+            }
             if (step.interval <= 0) {
                 m_held = true;
             }
@@ -332,13 +408,7 @@ private:
         const bool clean = shape.clean;
         // A clean line of the written shape needs its fields one by one only where the
         // reader may have brought a value to a bound, which leaves the bound in the cell.
-        const auto holds = [&row](int column, std::string_view bound) {
-            return row.cells[column].view() == bound;
-        };
-        const bool atBound = holds(model::ColRed, "255") || holds(model::ColGreen, "255") ||
-                             holds(model::ColBlue, "255") || holds(model::ColWhite, "2700") ||
-                             holds(model::ColWhite, "6500") || holds(model::ColWhiteMix, "100");
-        if (!clean || commas != kStepCommas || atBound) {
+        if (!clean || commas != kStepCommas || atBound(row)) {
             splitRaw(region, m_pieces);
         } else {
             m_pieces.clear();
@@ -444,14 +514,7 @@ private:
     }
 
     void checkTotal(size_t i, const model::StepRecord& row, std::string_view total) {
-        const auto& c = row.cells;
-        const auto read = [](const model::CellText& cell) {
-            return int64_t{model::readIntLenient(cell)};
-        };
-        const int64_t computed = read(c[model::ColDuration]) + read(c[model::ColRed]) +
-                                 read(c[model::ColGreen]) + read(c[model::ColBlue]) +
-                                 read(c[model::ColWhite]) / 100 + read(c[model::ColWhiteMix]);
-        const std::string expected = std::to_string(computed);
+        const std::string expected = std::to_string(computedTotal(row));
         if (total != expected) {
             finding(i, "total " + quotedText(total) + " differs from the computed " + expected +
                            " (the reader ignores it; saving writes " + expected + ")");
@@ -551,7 +614,7 @@ private:
         for (const auto& effect : kEffects) {
             const std::string_view cell = row.cells[effect.column];
             // The texts a saved file holds are read at once.
-            if (cell == "SMOOTH" || cell == "EDGE" || model::readChannelEffect(cell)) {
+            if (knownEffect(cell)) {
                 continue;
             }
             finding(i, std::string(effect.name) + " effect " + quotedText(cell) +
@@ -594,7 +657,8 @@ int runCheck(const std::vector<std::string>& args, Streams io) {
             [&](const LineBatch& batch) {
                 checker.batch(batch);
                 return true;
-            });
+            },
+            markPlainSteps);
         if (!end) {
             unreadable = true;
             continue;

@@ -39,8 +39,8 @@ std::string fileMessage(const char* what, const QString& path, const QString& re
 
 class BatchPipeline : private toolkit::LineSink {
 public:
-    BatchPipeline(const ByteSource& source, const std::string& name)
-        : m_source(source), m_name(name) {
+    BatchPipeline(const ByteSource& source, const std::string& name, const BatchPrepare& prepare)
+        : m_source(source), m_name(name), m_prepare(prepare) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         m_workers = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 4u);
         m_pool.resize(m_workers + 4);
@@ -230,6 +230,9 @@ private:
                 }
                 if (rows) {
                     model::ParseEffectRows(batch->lines, 1, batch->lines.size(), batch->rows);
+                    if (m_prepare) {
+                        m_prepare(*batch);
+                    }
                 } else {
                     batch->rows.clear();
                 }
@@ -241,6 +244,8 @@ private:
             }
         } catch (const std::bad_alloc&) {
             fail(m_name + ": out of memory");
+        } catch (const std::exception& e) {
+            fail(m_name + ": " + e.what());
         }
     }
 
@@ -262,6 +267,7 @@ private:
 
     const ByteSource& m_source;
     const std::string& m_name;
+    const BatchPrepare& m_prepare;
     toolkit::LineStream m_stream{kMaxLineBytes};
     unsigned m_workers = 1;
     std::vector<LineBatch> m_pool;
@@ -293,9 +299,9 @@ private:
 
 std::optional<FileEnd> readEffectFrom(const ByteSource& source, const std::string& name, Streams io,
                                       const std::string& command, const HeadVisit& head,
-                                      const BatchVisit& batch) {
+                                      const BatchVisit& batch, const BatchPrepare& prepare) {
     try {
-        BatchPipeline pipeline(source, name);
+        BatchPipeline pipeline(source, name, prepare);
         return pipeline.run(head, batch);
     } catch (const ReadFailure& failure) {
         io.err << "brev " << command << ": " << failure.message << "\n";
@@ -306,7 +312,8 @@ std::optional<FileEnd> readEffectFrom(const ByteSource& source, const std::strin
 }
 
 std::optional<FileEnd> readEffect(const std::string& path, Streams io, const std::string& command,
-                                  const HeadVisit& head, const BatchVisit& batch) {
+                                  const HeadVisit& head, const BatchVisit& batch,
+                                  const BatchPrepare& prepare) {
     if (path == "-") {
         std::istream& in = io.in;
         const ByteSource source = [&in](char* data, size_t size) -> size_t {
@@ -316,7 +323,7 @@ std::optional<FileEnd> readEffect(const std::string& path, Streams io, const std
             }
             return static_cast<size_t>(in.gcount());
         };
-        return readEffectFrom(source, "standard input", io, command, head, batch);
+        return readEffectFrom(source, "standard input", io, command, head, batch, prepare);
     }
     const QString name = QFile::decodeName(path.c_str());
     // Unbuffered: the pieces are read straight into the reader's own buffer.
@@ -333,7 +340,7 @@ std::optional<FileEnd> readEffect(const std::string& path, Streams io, const std
         }
         return static_cast<size_t>(got);
     };
-    return readEffectFrom(source, path, io, command, head, batch);
+    return readEffectFrom(source, path, io, command, head, batch, prepare);
 }
 
 std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
