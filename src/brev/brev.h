@@ -132,6 +132,16 @@ std::optional<FileEnd> readEffectFrom(const ByteSource& source, const std::strin
                                       const std::string& command, const HeadVisit& head,
                                       const BatchVisit& batch, const BatchPrepare& prepare = {});
 
+// A reading of one file through readEffect() or readEffectFrom(), with these visits.
+using EffectReading = std::function<std::optional<FileEnd>(
+    const HeadVisit& head, const BatchVisit& batch, const BatchPrepare& prepare)>;
+
+// Writes the findings of `brev check` on the file that read reads, as FILE:LINE: message
+// lines with name for FILE, on out; gives their number, or nothing when the file cannot
+// be read (read has told why).
+std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
+                                  std::ostream& out);
+
 // The header fields of a freshly started editor after loading the effect.
 struct HeaderFields {
     bool header = false;  // line 0 is present and a header

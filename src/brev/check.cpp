@@ -635,6 +635,23 @@ private:
 
 }  // namespace
 
+std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
+                                  std::ostream& out) {
+    FindingSpool spool;
+    FileChecker checker(name, spool);
+    const auto end = read([&](const std::string* line0,
+                              const model::ParsedEffect& head) { checker.header(line0, head); },
+                          [&](const LineBatch& batch) {
+                              checker.batch(batch);
+                              return true;
+                          },
+                          markPlainSteps);
+    if (!end) {
+        return std::nullopt;
+    }
+    return checker.finish(*end, out);
+}
+
 int runCheck(const std::vector<std::string>& args, Streams io) {
     int exitCode = kOk;
     const auto parsed = parseArgs(args, {}, io, "check", kCheckUsage, exitCode);
@@ -647,23 +664,16 @@ int runCheck(const std::vector<std::string>& args, Streams io) {
     bool unreadable = false;
     bool found = false;
     for (const std::string& name : parsed->operands) {
-        FindingSpool spool;
-        FileChecker checker(name, spool);
-        const auto end = readEffect(
-            name, io, "check",
-            [&](const std::string* line0, const model::ParsedEffect& head) {
-                checker.header(line0, head);
+        const auto count = checkEffect(
+            [&](const HeadVisit& head, const BatchVisit& batch, const BatchPrepare& prepare) {
+                return readEffect(name, io, "check", head, batch, prepare);
             },
-            [&](const LineBatch& batch) {
-                checker.batch(batch);
-                return true;
-            },
-            markPlainSteps);
-        if (!end) {
+            name, io.out);
+        if (!count) {
             unreadable = true;
             continue;
         }
-        found |= checker.finish(*end, io.out) > 0;
+        found |= *count > 0;
         io.out.flush();
     }
     if (unreadable) {

@@ -61,7 +61,9 @@ void LineStream::feed(const char* data, std::size_t size, LineSink& sink) {
         case Mode::Utf16LE:
         case Mode::Utf16BE: {
             const bool little = m_mode == Mode::Utf16LE;
-            for (std::size_t i = bytes.size() / 2; i > 0; --i) {
+            // The last unit waits for what follows: an odd byte at the end of the text is
+            // decoded as the whole-text reading does only after a unit.
+            for (std::size_t i = bytes.size() / 2 == 0 ? 0 : bytes.size() / 2 - 1; i > 0; --i) {
                 const auto lead = static_cast<unsigned char>(bytes[2 * i - (little ? 1 : 2)]);
                 if (lead < 0xD8 || lead > 0xDB) {
                     cut = 2 * i;
@@ -81,11 +83,11 @@ void LineStream::feed(const char* data, std::size_t size, LineSink& sink) {
     }
     // A UTF-8 line is at least as long as its bytes, and one in UTF-16 or a code page at
     // least half as long: bytes past twice the limit without a cut belong to too long a line.
-    if (bytes.size() - cut > 2 * m_maxLine + 8) {
-        tooLong();
-    }
     const std::string rest(bytes.substr(cut));
     decodeSegment(bytes.substr(0, cut), sink);
+    if (rest.size() > 2 * m_maxLine + 8) {
+        tooLong();
+    }
     m_raw = rest;
 }
 

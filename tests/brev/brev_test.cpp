@@ -9,7 +9,10 @@
 #include "brev/json_text.h"
 #include "brev_test_support.h"
 #include "fixture_files.h"
+#include "model/app_error.h"
 #include "model/swatch.h"
+#include "toolkit/text_file.h"
+#include "toolkit/text_stream.h"
 
 namespace {
 
@@ -105,7 +108,7 @@ TEST(BrevInfoName, KeepsTheWholeName) {
     const BrevResult result = runBrev({"info", file});
     EXPECT_NE(result.out.find("name: " + std::string(40000, 'n') + "\n"), std::string::npos);
     const BrevResult check = runBrev({"check", file});
-    EXPECT_EQ(check.err.find("f.brev:1:"), std::string::npos) << check.err;
+    EXPECT_EQ(check.out.find("f.brev:1:"), std::string::npos) << check.out;
 }
 
 // ---- check ---------------------------------------------------------------------------------
@@ -128,18 +131,18 @@ TEST_P(BrevCheck, ReportsWhatTheReaderDoesSilently) {
     const std::string path = folder.write("f.brev", GetParam().file);
     const BrevResult result = runBrev({"check", path});
     std::vector<std::string> lines;
-    std::istringstream err(result.err);
-    for (std::string line; std::getline(err, line);) {
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);) {
         lines.push_back(line);
     }
     const auto& expected = GetParam().findings;
-    ASSERT_EQ(lines.size(), expected.size()) << result.err;
+    ASSERT_EQ(lines.size(), expected.size()) << result.out;
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind(path + ":" + expected[i], 0), 0u)
             << lines[i] << "\n  expected: " << expected[i];
     }
     EXPECT_EQ(result.status, expected.empty() ? brev::kOk : brev::kProblems);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,12 +255,15 @@ TEST(BrevCheckFiles, ChecksEveryFileAndSaysWhichCannotBeRead) {
     EXPECT_EQ(runBrev({"check", good, good}).status, brev::kOk);
     const BrevResult found = runBrev({"check", good, odd});
     EXPECT_EQ(found.status, brev::kProblems);
-    EXPECT_EQ(found.err.rfind(odd + ":1: ", 0), 0u) << found.err;
+    EXPECT_EQ(found.out.rfind(odd + ":1: ", 0), 0u) << found.out;
+    EXPECT_EQ(found.err, "");
 
+    // The findings are the output; standard error tells only of the run itself.
     const BrevResult unreadable = runBrev({"check", missing, odd});
     EXPECT_EQ(unreadable.status, brev::kUsage);
-    EXPECT_NE(unreadable.err.find("Cannot open file"), std::string::npos) << unreadable.err;
-    EXPECT_NE(unreadable.err.find(odd + ":1: "), std::string::npos) << unreadable.err;
+    EXPECT_EQ(unreadable.err.rfind("brev check: Cannot open file", 0), 0u) << unreadable.err;
+    EXPECT_EQ(unreadable.err.find(odd), std::string::npos) << unreadable.err;
+    EXPECT_EQ(unreadable.out.rfind(odd + ":1: ", 0), 0u) << unreadable.out;
 }
 
 // ---- json ----------------------------------------------------------------------------------
@@ -426,12 +432,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "{\"header\": 1, \"name\": \"\", \"slot\": \"0\", \"repeat\": \"0\", "
                       "\"rows\": [[]]}",
                       "header must be true or false"},
-        MalformedCase{"SlotNumberNotString", document("[[\"1\"]]", "2"),
-                      "slot must be a string, found a number"},
+        MalformedCase{"SlotNegativeNumber", document("[[\"1\"]]", "-2"),
+                      "slot must be a string or a whole number of 0 or more, found \"-2\""},
+        MalformedCase{"SlotNumberWithExponent", document("[[\"1\"]]", "1e0"),
+                      "slot must be a string or a whole number of 0 or more, found \"1e0\""},
+        MalformedCase{"SlotNumberWithLeadingZero", document("[[\"1\"]]", "01"),
+                      "malformed number \"01\""},
+        MalformedCase{"SlotBoolean", document("[[\"1\"]]", "true"),
+                      "slot must be a string or a whole number of 0 or more, found a boolean"},
         MalformedCase{"HugeNumber", document("[[\"1\"]]", "1" + std::string(100000, '0') + "e999"),
                       "slot must be a string"},
-        MalformedCase{"CellNotString", document("[[\"1\", 2]]"),
-                      "row 1, cell 2 must be a string, found a number"},
+        MalformedCase{"CellFraction", document("[[\"1\", 2.5]]"),
+                      "row 1, cell 2 must be a string or a whole number of 0 or more, found "
+                      "\"2.5\""},
+        MalformedCase{"CellBoolean", document("[[\"1\", false]]"),
+                      "row 1, cell 2 must be a string or a whole number of 0 or more, found a "
+                      "boolean"},
         MalformedCase{"CellNull", document("[[\"1\"], [null]]"), "row 2, cell 1 must be a string"},
         MalformedCase{"RowNotArray", document("[\"1\"]"), "row 1 must be an array"},
         MalformedCase{"RowsNotArray", document("{}"), "rows must be an array"},
@@ -439,7 +455,8 @@ INSTANTIATE_TEST_SUITE_P(
                       document("[[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]]"),
                       "row 1 has more than 11 cells"},
         MalformedCase{"DeepNesting", document(std::string(100000, '[') + std::string(100000, ']')),
-                      "row 1, cell 1 must be a string, found an array"},
+                      "row 1, cell 1 must be a string or a whole number of 0 or more, found an "
+                      "array"},
         MalformedCase{"SlotAboveSix", document("[[\"1\"]]", "\"7\""),
                       "the slot \"7\" is no whole number from 0 to 6"},
         MalformedCase{"SlotWithSign", document("[[\"1\"]]", "\"+1\""), "no whole number"},
@@ -463,7 +480,29 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"InvalidUtf8", document("[[\"\xC3\"]]"), "no valid UTF-8"},
         MalformedCase{"Unterminated", "{\"name\": \"abc", "unterminated string"},
         MalformedCase{"PositionIsGiven", "{\n  \"header\": tru\n}",
-                      "line 2, column 13: header must be true or false"}),
+                      "line 2, column 13: header must be true or false, found \"tru\", which is "
+                      "no JSON value"},
+        // A text cut off, as by a writer stopped on its way, says so.
+        MalformedCase{"CutInAWord", "{\"header\": tru",
+                      "line 1, column 12: header must be true or false, but the text ends in "
+                      "\"tru\": the text is cut off"},
+        MalformedCase{"CutInACell", "{\"header\": true, \"rows\": [[\"1\", nu",
+                      "but the text ends in \"nu\": the text is cut off"},
+        MalformedCase{"CutInAString", "{\"header\": true, \"name\": \"ab",
+                      "unterminated string, found the end of the text: the text is cut off"},
+        MalformedCase{"CutAfterAComma", "{\"header\": true,\n ",
+                      "line 2, column 2: expected a key in double quotes, found the end of the "
+                      "text: the text is cut off"},
+        MalformedCase{"CutInANumber", document("[[1").substr(0, 60),
+                      "found the end of the text: the text is cut off"},
+        // A comma would shift every later field of the line it stands in.
+        MalformedCase{"NameWithComma", document("[[\"1\"]]", "\"1\"", "\"Sun,rise\""),
+                      "the name holds a comma"},
+        MalformedCase{"CellWithComma", document("[[\"1\"], [\"2\", \"3\", \"SM,OOTH\"]]"),
+                      "row 2, cell 3 holds a comma"},
+        MalformedCase{"HiddenCellWithComma",
+                      document("[[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\",\"]]"),
+                      "row 1, cell 11 holds a comma"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BrevWrite, NoRowsWritesNothingWithExitOne) {
@@ -658,10 +697,15 @@ TEST(BrevLongFile, SlicesReadAsTheWholeFile) {
     }
 }
 
-// A long text is split in two halves side by side: wherever the cut falls, the lines are
-// those of the one split, line ends of every kind and a NUL included.
-TEST(BrevLongFile, TheHalvesSplitAsTheWholeText) {
-    const std::string texts[] = {
+// Read piece by piece, a text gives the very lines that reading it whole gives, wherever
+// the pieces end: marks, line ends of every kind, a NUL, and decoding faults included.
+TEST(BrevLongFile, PiecesSplitAsTheWholeText) {
+    using namespace std::string_literals;
+    struct Collect : toolkit::LineSink {
+        model::LineList lines;
+        void line(std::string_view text) override { lines.push_back(text); }
+    };
+    std::vector<std::string> texts = {
         "",
         "a",
         "\n",
@@ -672,15 +716,109 @@ TEST(BrevLongFile, TheHalvesSplitAsTheWholeText) {
         "\r\r\r\n\r",
         "a\rb\rc\nd\re\n\nf",
         "x\r\n\r\n\r\ny\r",
-        std::string("ab\ncd\n\0ef\ngh\n", 14),
-        std::string("\0\n\n", 3),
+        "ab\ncd\n\0ef\ngh\n"s,
+        "\0\n\n"s,
+        "ab\r\0cd"s,
         "#1,a,1,#\r\n$,1$\r\n$,2$\r\n$,3$\r\n$,4$",
+        "\xEF\xBB\xBF#1,Caf\xC3\xA9,1,#\n$,\xE2\x98\x80$",
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "a",
+        "\xEF\xBB",
+        "bad\xFF\xC3\n\xE2\x98\n\xED\xA0\x80\xF0\x9F\x8C\x85\xF0\x9F\x8C\r\nend\xC3",
+        "ok \xC3\xA9\xE2\x98\x80 then \x80\x80 bad",
+        "\xFF\xFE#\0"
+        "1\0,\0\r\0\n\0$\0\0\0x\0\x3D\xD8\n\0\x3D\xD8\x05\xDE\n"s,
+        "\xFE\xFF\0a\0\r\0\n\xD8\x3D\xDE\x05\0\rz"s,
+        "\xFF\xFE"
+        "a\0b",
+        "\xFF\xFE"
+        "a",
+        "\xFE\xFF"
+        "\0\n"
+        "a",
     };
+    // Random bytes from the few that matter to the reading.
+    const std::string alphabet = "a,$#\r\n\0\xC3\xA9\xE2\x98\x80\xFF\xFE\xEF\xBB\xBF\xD8\xDE "s;
+    uint32_t state = 7;
+    for (int t = 0; t < 300; ++t) {
+        std::string text;
+        const int length = 1 + static_cast<int>(state % 60);
+        for (int k = 0; k < length; ++k) {
+            state = state * 1664525u + 1013904223u;
+            text += alphabet[(state >> 8) % alphabet.size()];
+        }
+        texts.push_back(text);
+    }
     for (const std::string& text : texts) {
         SCOPED_TRACE(testing::PrintToString(text));
-        const model::LineList whole = model::splitLineList(text);
-        for (const size_t halvesFrom : {size_t{0}, size_t{1}, text.size(), text.size() + 1}) {
-            EXPECT_EQ(brev::splitFileLines(text, halvesFrom), whole) << "from " << halvesFrom;
+        std::string decoded;
+        const std::string_view whole = toolkit::decodedView(
+            QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), decoded);
+        const model::LineList expected = model::splitLineList(whole);
+        const size_t nul = whole.find('\0');
+        for (size_t piece = 1; piece <= text.size() + 1; ++piece) {
+            toolkit::LineStream stream(1 << 20);
+            Collect lines;
+            for (size_t at = 0; at < text.size(); at += piece) {
+                const std::string part = text.substr(at, piece);
+                stream.feed(part.data(), part.size(), lines);
+            }
+            stream.finish(lines);
+            ASSERT_EQ(lines.lines, expected) << "pieces of " << piece;
+            ASSERT_EQ(stream.lines(), expected.size());
+            ASSERT_EQ(stream.nulLine().has_value(), nul != std::string_view::npos);
+            if (stream.nulLine()) {
+                ASSERT_EQ(
+                    *stream.nulLine(),
+                    model::splitLineList(whole.substr(0, nul + 1)).size() -
+                        (whole.substr(0, nul).find_last_of("\r\n") == nul - 1 || nul == 0 ? 0 : 1));
+            }
         }
     }
+}
+
+// A line past the limit stops the reading, wherever it stands and whatever its bytes.
+TEST(BrevLongFile, ALineLongerThanTheLimitIsRefused) {
+    struct Count : toolkit::LineSink {
+        size_t lines = 0;
+        void line(std::string_view) override { ++lines; }
+    };
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string text;
+        size_t line;  // the one told of, from 1
+    } cases[] = {
+        {"Ascii", "ab\n" + std::string(101, 'x') + "\n", 2},
+        {"AtTheEnd", "ab\r\ncd\r\n" + std::string(101, 'x'), 3},
+        {"PastANul", "ab\0\n"s + std::string(101, '\0'), 2},
+        {"Nuls", std::string(300, '\0'), 1},
+        {"NotUtf8", "\n\n" + std::string(250, '\xFF'), 3},
+        {"Utf16", "\xFF\xFEx\0\n\0"s + std::string(300, 'y'), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const size_t piece : {size_t{1}, size_t{7}, c.text.size()}) {
+            toolkit::LineStream stream(100);
+            Count lines;
+            try {
+                for (size_t at = 0; at < c.text.size(); at += piece) {
+                    const std::string part = c.text.substr(at, piece);
+                    stream.feed(part.data(), part.size(), lines);
+                }
+                stream.finish(lines);
+                ADD_FAILURE() << "no refusal with pieces of " << piece;
+            } catch (const model::AppError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "line " + std::to_string(c.line) + " is longer than 100 bytes");
+            }
+        }
+    }
+    // At the limit itself the line is read.
+    toolkit::LineStream stream(100);
+    Count lines;
+    const std::string text = std::string(100, 'x') + "\n" + std::string(100, 'y');
+    stream.feed(text.data(), text.size(), lines);
+    stream.finish(lines);
+    EXPECT_EQ(lines.lines, 2u);
 }
