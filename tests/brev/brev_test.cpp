@@ -505,6 +505,171 @@ INSTANTIATE_TEST_SUITE_P(
                       "row 1, cell 11 holds a comma"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Numbers stand for their digits wherever digit texts are taken; `brev json` writes
+// strings, and its output reads back the same.
+TEST(BrevWrite, WholeNumbersAreWrittenAsTheirDigits) {
+    const struct {
+        const char* name;
+        std::string json;
+        std::string file;
+    } cases[] = {
+        {"HeaderAndCells",
+         "{\"header\": true, \"name\": \"Sunrise\", \"slot\": 2, \"repeat\": 3, \"rows\": [\n"
+         "  [200, 255, \"SMOOTH\", 128, \"EDGE\", 0, \"SMOOTH\", 6500, \"SMOOTH\", 100],\n"
+         "  [100, 0, \"EDGE\", 64, \"SMOOTH\", 255, \"EDGE\", 2700, \"EDGE\", 0]]}",
+         kSunriseBytes},
+        {"MixedWithStrings",
+         "{\"header\": false, \"name\": \"n\", \"slot\": \"0\", \"repeat\": 65000, \"rows\": "
+         "[[\"7\", 1, \"x\", 0]]}",
+         "#0,n,65000,#\r\n$,7,1,x,0,,,,0,,0,,0,,8$"},
+        {"DigitsBeyondThirtyTwoBits",
+         "{\"header\": true, \"name\": \"n\", \"slot\": 1, \"repeat\": 1, \"rows\": "
+         "[[99999999999999999999]]}",
+         "#1,n,1,#\r\n$,99999999999999999999,,,,,,,0,,0,,0,,0$"},
+    };
+    FileFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder.path(std::string(c.name) + ".brev");
+        const BrevResult result = runBrev({"write", "-", "-o", out}, c.json);
+        EXPECT_EQ(result.status, brev::kOk) << result.err;
+        EXPECT_EQ(FileFolder::read(out), c.file);
+    }
+    // The slot and the repeat count are still whole numbers within their ranges.
+    const BrevResult big =
+        runBrev({"write", "-", "-o", folder.path("big.brev")}, document("[[\"1\"]]", "7"));
+    EXPECT_EQ(big.status, brev::kUsage);
+    EXPECT_NE(big.err.find("the slot \"7\" is no whole number from 0 to 6"), std::string::npos);
+}
+
+TEST(BrevWrite, StrictRefusesWhatCheckWouldReportOn) {
+    FileFolder folder;
+    const std::string out = folder.write("out.brev", "old");
+    // What brev json prints is what Load left, so it passes.
+    const BrevResult clean = runBrev({"write", "--strict", "-", "-o", out}, kSunriseJson);
+    EXPECT_EQ(clean.status, brev::kOk) << clean.err;
+    EXPECT_EQ(FileFolder::read(out), kSunriseBytes);
+
+    const struct {
+        const char* name;
+        std::string json;
+        std::vector<std::string> findings;  // each "LINE: start of the message"
+    } cases[] = {
+        {"NameWithABlank",
+         document("[[\"100\", \"1\", \"SMOOTH\", \"2\", \"EDGE\", \"3\", "
+                  "\"EDGE\", \"3000\", \"EDGE\", \"5\"]]",
+                  "\"1\"", "\"Sun rise\""),
+         {"1: name \"Sun rise\" is read as \"Sunrise\""}},
+        {"LevelAboveTheTop",
+         document("[[100, 300, \"SMOOTH\", 2, \"EDGE\", 3, \"EDGE\", 3000, \"EDGE\", 5]]"),
+         {"2: red 300 is above 255: read as 255",
+          "2: total \"440\" differs from the computed 395"}},
+        {"ShortRowAndHold",
+         document("[[\"0\", \"1\", \"SMOOTH\", \"2\", \"EDGE\", \"3\", \"EDGE\", \"3000\", "
+                  "\"EDGE\", \"5\"], [\"5\"]]"),
+         {"2: duration 0: playback holds at this step until Stop", "3: white 0 (0 K) is below"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BrevResult result = runBrev({"write", "--strict", "-", "-o", out}, c.json);
+        EXPECT_EQ(result.status, brev::kProblems);
+        EXPECT_EQ(result.out, "");
+        for (const std::string& finding : c.findings) {
+            EXPECT_NE(result.err.find(out + ":" + finding), std::string::npos) << result.err;
+        }
+        EXPECT_NE(result.err.find("nothing written"), std::string::npos) << result.err;
+        EXPECT_EQ(FileFolder::read(out), kSunriseBytes);
+        // Without --strict the same document is written.
+        EXPECT_EQ(runBrev({"write", "-", "-o", folder.path("loose.brev")}, c.json).status,
+                  brev::kOk);
+    }
+}
+
+TEST(BrevWrite, DashWritesToStandardOutput) {
+    FileFolder folder;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(folder.path("")));
+    const BrevResult result = runBrev({"write", "-", "-o", "-"}, kSunriseJson);
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    EXPECT_EQ(result.out, kSunriseBytes);
+    const BrevResult strict = runBrev({"write", "--strict", "-", "--output=-"}, kSunriseJson);
+    EXPECT_EQ(strict.out, kSunriseBytes);
+    EXPECT_FALSE(FileFolder::exists(folder.path("-")));
+    QDir::setCurrent(before);
+}
+
+// The JSON is read piece by piece: however small the pieces, a document reads alike and
+// a fault is told at the same place.
+TEST(BrevJsonReader, PiecesReadAsTheWholeText) {
+    const std::string texts[] = {
+        kSunriseJson,
+        "\xEF\xBB\xBF{\"rows\": [[1, \"\\u00e9\\ud83c\\udf05\", \"x\"], []],\n\"repeat\": 7, "
+        "\"slot\": \"0\", \"header\": false, \"name\": \"Caf\xC3\xA9\"}",
+        "{\n  \"header\": tru\n}",
+        "{\"header\": true,\n\n  \"name\": \"a\\u00\"}",
+        "{\"header\": true, \"rows\": [[\"1\"],\n [\"\xC3\"]]}",
+        "{\"header\": true, \"name\": \"abc",
+        "{\"header\": true, \"slot\": 1.5}",
+        "{\"header\": true, \"rows\": [[\"1\", nu",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::string wholeError;
+        const auto whole = brev::readEffectJson(text, wholeError);
+        for (const size_t piece : {size_t{1}, size_t{2}, size_t{5}}) {
+            std::string_view rest = text;
+            const brev::JsonSource source = [&rest, piece](char* data, size_t size) {
+                const size_t count = std::min({size, piece, rest.size()});
+                std::copy(rest.data(), rest.data() + count, data);
+                rest.remove_prefix(count);
+                return count;
+            };
+            std::string error;
+            model::StepList handed;
+            const auto doc = brev::readEffectJson(source, error,
+                                                  [&](const model::StepRecord& row, size_t number) {
+                                                      EXPECT_EQ(number, handed.size() + 1);
+                                                      handed.push_back(row);
+                                                  });
+            EXPECT_EQ(error, wholeError) << "pieces of " << piece;
+            ASSERT_EQ(doc.has_value(), whole.has_value());
+            if (doc) {
+                EXPECT_EQ(doc->name, whole->name);
+                EXPECT_EQ(doc->slot, whole->slot);
+                EXPECT_EQ(doc->repeat, whole->repeat);
+                EXPECT_EQ(doc->rows.size(), 0u);  // handed on instead
+                EXPECT_EQ(handed, whole->rows);
+            }
+        }
+    }
+}
+
+// brev holds no line and no JSON string past its limit, and says so.
+TEST(BrevLimits, LongerLinesAndStringsAreRefused) {
+    FileFolder folder;
+    const std::string longLine = folder.write(
+        "long.brev", "#1,a,1,#\n$,1,2,x$\n$," + std::string(brev::kMaxLineBytes, '1') + "$\n");
+    for (const char* command : {"info", "check", "json"}) {
+        SCOPED_TRACE(command);
+        const BrevResult result = runBrev({command, longLine});
+        EXPECT_EQ(result.status, brev::kUsage);
+        EXPECT_EQ(result.err, std::string("brev ") + command + ": " + longLine +
+                                  ": line 3 is longer than 16777216 bytes, the longest line brev "
+                                  "reads\n");
+        if (std::string(command) == "check") {
+            EXPECT_EQ(result.out, "");  // a file not read to its end has no findings
+        }
+    }
+    const BrevResult name = runBrev(
+        {"write", "-", "-o", folder.path("out.brev")},
+        document("[[\"1\"]]", "\"1\"", "\"" + std::string(brev::kMaxLineBytes + 1, 'n') + "\""));
+    EXPECT_EQ(name.status, brev::kUsage);
+    EXPECT_NE(name.err.find("line 1, column 26: a string longer than 16777216 bytes"),
+              std::string::npos)
+        << name.err.substr(0, 200);
+    EXPECT_FALSE(FileFolder::exists(folder.path("out.brev")));
+}
+
 TEST(BrevWrite, NoRowsWritesNothingWithExitOne) {
     FileFolder folder;
     const std::string out = folder.write("out.brev", "old");
@@ -593,6 +758,18 @@ TEST(BrevRender, StepsNotShownKeepWhatTheSwatchesShow) {
     EXPECT_EQ(at(image, 499), white);
     // 9, 2, 3 and 3000 K.
     EXPECT_EQ(at(image, 500), swatches(0xFF090203, model::whiteSwatch(3000)));
+}
+
+TEST(BrevRender, DashWritesThePictureToStandardOutput) {
+    FileFolder folder;
+    const BrevResult result =
+        runBrev({"render", folder.write("f.brev", kSunriseBytes), "-o", "-", "--width", "3"});
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    const QImage image = QImage::fromData(
+        QByteArray::fromRawData(result.out.data(), static_cast<qsizetype>(result.out.size())),
+        "PNG");
+    ASSERT_EQ(image.size(), QSize(3, 100));
+    EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, 0xFFFF8000);
 }
 
 TEST(BrevRender, NoStepsWritesNoPicture) {
