@@ -16,8 +16,10 @@ const char kJsonUsage[] =
     "  {\"header\": true, \"name\": \"...\", \"slot\": \"...\", \"repeat\": \"...\",\n"
     "   \"rows\": [[10 cell texts], ...]}\n"
     "with the texts a freshly started editor shows after loading the file: the header\n"
-    "fields' texts and each row's ten visible cells. 'brev write' turns it back into the\n"
-    "very file the editor's Save writes.\n";
+    "fields' texts and each row's ten visible cells, all as strings. 'brev write' turns\n"
+    "it back into the very file the editor's Save writes. 'man brev' tells the keys and\n"
+    "the ten cells; a JSON Schema of the shape is installed as\n"
+    "share/brevanto/effect.schema.json.\n";
 
 constexpr size_t kFlushSize = 1 << 20;
 
