@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QImage>
 
+#include "bad_lines.h"
 #include "brev/json_text.h"
 #include "brev_test_support.h"
 #include "fixture_files.h"
@@ -872,6 +874,30 @@ TEST(BrevLongFile, SlicesReadAsTheWholeFile) {
             ASSERT_EQ(doc->rows[r].cells[c], whole.rows[r].cells[c]) << "row " << r;
         }
     }
+}
+
+// Read line by line, a long file of odd lines gives, byte for byte, the findings and the
+// JSON that reading it whole gave: the digests are those of the output of brev as it was
+// when it read files whole.
+TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
+    const std::string text = manyBadLines(200000);
+    const auto digest = [](const std::string& bytes) {
+        return QCryptographicHash::hash(
+                   QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                   QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString();
+    };
+    const BrevResult check = runBrev({"check", "-"}, text);
+    EXPECT_EQ(check.status, brev::kProblems);
+    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 412726);
+    EXPECT_EQ(digest(check.out),
+              "19a579bee9491976fd9d4204600abe89e1ca23d6a600ef5da860bd52b1deb3b3");
+    const BrevResult json = runBrev({"json", "-"}, text);
+    EXPECT_EQ(digest(json.out), "9070bdd2768f31324023fa200502dd7bd8f53504a3b25fe030f8fbe4fd1f7247");
+    EXPECT_EQ(runBrev({"info", "-"}, text).out,
+              "header: yes\nname: Badlines\nslot: 1\nrepeat: 2\nsteps: 198680\n"
+              "playback: holds at step 1\n");
 }
 
 // Read piece by piece, a text gives the very lines that reading it whole gives, wherever
