@@ -880,6 +880,10 @@ TEST(BrevLongFile, SlicesReadAsTheWholeFile) {
 // JSON that reading it whole gave: the digests are those of the output of brev as it was
 // when it read files whole.
 TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the digests are of the reading in UTF-8; Windows reads such a file in its "
+                    "ANSI code page, which shows its non-ASCII name otherwise";
+#endif
     const std::string text = manyBadLines(200000);
     const auto digest = [](const std::string& bytes) {
         return QCryptographicHash::hash(
