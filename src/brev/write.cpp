@@ -216,11 +216,17 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
     steps = model::LineList();
 
     const bool toOutput = *output == "-";
-    std::string bytes;
+    // The file's bytes: the text itself where the system's code page is UTF-8, as the
+    // JSON's strings are.
+    std::string_view bytes = lines.joined();
+    std::string encoded;
+#ifdef Q_OS_WIN
     if (strict || toOutput) {
-        const QByteArray encoded = toolkit::encodeText(std::string(lines.joined()));
-        bytes.assign(encoded.constData(), static_cast<size_t>(encoded.size()));
+        const QByteArray text = toolkit::encodeText(std::string(bytes));
+        encoded.assign(text.constData(), static_cast<size_t>(text.size()));
+        bytes = encoded;
     }
+#endif
     if (strict) {
         // The file as Load would read it back, checked as `brev check` checks it.
         std::string_view rest = bytes;
