@@ -187,7 +187,10 @@ bool plainStep(std::string_view text, const model::StepRecord& row) {
             return false;
         }
     }
-    return true;
+    // A share of 0 to 100 in plain digits is the one the two share fields settle on.
+    const std::string_view mix = row.cells[model::ColWhiteMix];
+    return !mix.empty() && fieldKeeps(mix, 3) && (mix.size() == 1 || mix[0] != '0') &&
+           readNumber(mix) <= 100;
 }
 
 // Notes the plain steps of a batch.
@@ -254,9 +257,21 @@ public:
     }
 
     void batch(const LineBatch& batch) {
+        const auto plainAt = [&batch](size_t k) {
+            return k < batch.marks.size() && batch.marks[k] != 0;
+        };
         for (size_t k = 0; k < batch.size(); ++k) {
             const model::StepRecord& row = batch.rows[k];
+            // A plain step, copied while every level field holds a number, is copied whole:
+            // its fields then hold its own texts and the swatches and shares follow from
+            // them alone, whatever came before. So within a run of such steps only the last
+            // is walked, which leaves the fields as walking them all would, and the others
+            // are copied and play their duration, with nothing to report.
+            if (plainAt(k) && plainAt(k + 1) && m_walked && levelsHoldNumbers()) {
+                continue;
+            }
             const model::PlaybackWalk::Step step = m_walk.play(row);
+            m_walked = true;
             const bool plain =
                 k < batch.marks.size() && batch.marks[k] && step.copy == model::RowCopy::Copied &&
                 m_walk.preview().fields().whiteShare == row.cells[model::ColWhiteMix].view();
@@ -268,6 +283,12 @@ public:
             }
         }
         m_spool.spillIfLarge();
+    }
+
+    // Whether no level field is empty, so that no copy can fail on one left so.
+    bool levelsHoldNumbers() const {
+        const model::ValueFieldTexts& fields = m_walk.preview().fields();
+        return !fields.red.empty() && !fields.green.empty() && !fields.blue.empty();
     }
 
     // Writes the findings in order; gives their number.
@@ -630,6 +651,7 @@ private:
     size_t m_count = 0;
     bool m_line0Blank = false;
     model::PlaybackWalk m_walk;
+    bool m_walked = false;  // a row has been walked: the first sets playback going
     bool m_held = false;
 };
 

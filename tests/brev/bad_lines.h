@@ -39,3 +39,50 @@ inline std::string manyBadLines(int count) {
     }
     return text;
 }
+
+// Runs of plain, well-formed steps of varied values between odd ones that leave the
+// value fields in another state: empty levels (failed copies), shares that settle
+// otherwise, holds, blank lines and lines that are no steps.
+inline std::string plainRunsAndOddSteps(int count) {
+    static const char* const kOdd[] = {
+        "",
+        "not a step",
+        "$,250,,EDGE,5,EDGE,6,EDGE,0,EDGE,0,EDGE,40,20,321$",
+        "$,250,7,EDGE,,EDGE,6,EDGE,0,EDGE,0,EDGE,40,20,323$",
+        "$,250,7,EDGE,5,EDGE,,EDGE,0,EDGE,0,EDGE,40,20,322$",
+        "$,250,7,EDGE,5,EDGE,6,EDGE,0,EDGE,0,EDGE,40,050,348$",
+        "$,250,7,EDGE,5,EDGE,6,EDGE,0,EDGE,0,EDGE,40,abc,308$",
+        "$,0,7,EDGE,5,EDGE,6,EDGE,0,EDGE,0,EDGE,40,20,78$",
+        "$, ,7,EDGE,5,EDGE,6,EDGE,0,EDGE,0,EDGE,40,20,78$",
+        "$,250,7,smooth,5,EDGE,6,EDGE,0,EDGE,0,EDGE,40,20,328$",
+        "$,250,300,EDGE,5,EDGE,6,EDGE,0,EDGE,0,EDGE,70,20,651$",
+    };
+    std::uint32_t state = 424242;
+    const auto next = [&state](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    const auto kind = [&next] { return next(2) ? "SMOOTH" : "EDGE"; };
+    std::string text = "#2,Runs,3,#";
+    for (int i = 0; i < count; ++i) {
+        text += next(4) ? "\r\n" : "\n";
+        if (next(10) < 3) {
+            text += kOdd[next(sizeof kOdd / sizeof kOdd[0])];
+            continue;
+        }
+        // Values repeat now and then, so that some fields keep their texts.
+        const std::uint32_t duration = 1 + next(3) * next(9000);
+        const std::uint32_t red = next(4) ? next(255) : 7;
+        const std::uint32_t green = next(4) ? next(255) : 5;
+        const std::uint32_t blue = next(255);
+        const std::uint32_t white = 28 + next(37);
+        const std::uint32_t mix = next(4) ? next(100) : 20;
+        const std::string kindR = kind(), kindG = kind(), kindB = kind(), kindW = kind();
+        text += "$," + std::to_string(duration) + "," + std::to_string(red) + "," + kindR + "," +
+                std::to_string(green) + "," + kindG + "," + std::to_string(blue) + "," + kindB +
+                ",0," + kindW + ",0," + kindW + "," + std::to_string(white) + "," +
+                std::to_string(mix) + "," +
+                std::to_string(duration + red + green + blue + white + mix) + "$";
+    }
+    return text;
+}

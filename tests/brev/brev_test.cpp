@@ -902,6 +902,12 @@ TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
     EXPECT_EQ(runBrev({"info", "-"}, text).out,
               "header: yes\nname: Badlines\nslot: 1\nrepeat: 2\nsteps: 198680\n"
               "playback: holds at step 1\n");
+
+    // Runs of plain steps, of which the walk sees only the last, between steps that leave
+    // the value fields otherwise.
+    const BrevResult runs = runBrev({"check", "-"}, plainRunsAndOddSteps(200000));
+    EXPECT_EQ(std::count(runs.out.begin(), runs.out.end(), '\n'), 162115);
+    EXPECT_EQ(digest(runs.out), "f0499d8ec08f1b2871628a345a1a9dd41243afbe52f2f16295d1eba6ba981cbe");
 }
 
 // Read piece by piece, a text gives the very lines that reading it whole gives, wherever
