@@ -64,9 +64,9 @@ public:
                 return;
             }
             headSeen = true;
+            // Line 0 read alone: the header, no rows.
             model::ParsedEffect head;
             if (m_head) {
-                head = model::ParsedEffect{};
                 head = model::ParseEffectLines(model::LineList{std::string_view(*m_head)});
             }
             visitHead(m_head ? &*m_head : nullptr, head);
