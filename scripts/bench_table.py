@@ -95,6 +95,28 @@ def main(folder):
         ("`brev json` on that file, the whole run",
          figure("BM_BrevJson1M/iterations:5/real_time"), "ms", "< 1 s", 1000),
     ]
+    turns = "BM_BrevInTurns1M/iterations:5/manual_time"
+    rows += [
+        ("In turns on that file: `brev check`, median", figure(turns, counter("check_ms")), "ms",
+         "(reference)", None),
+        ("In turns: `awk -F,` splitting the same fields, median", figure(turns, counter("awk_ms")),
+         "ms", "(reference)", None),
+        ("In turns: `cat` of the file, median", figure(turns, counter("cat_ms")), "ms",
+         "(reference)", None),
+        ("`brev check` time / awk split time, in turns", figure(turns, counter("check_per_awk")),
+         "x", "<= 1 x", 1 + 1e-9),
+        ("`brev info` time / awk split time, in turns", figure(turns, counter("info_per_awk")),
+         "x", "<= 1 x", 1 + 1e-9),
+        ("`brev json` time / awk split time, in turns", figure(turns, counter("json_per_awk")),
+         "x", "<= 1 x", 1 + 1e-9),
+        ("`brev check` time / `cat` time, in turns (stretch)",
+         figure(turns, counter("check_per_cat")), "x", "<= 10 x", 10 + 1e-9),
+    ]
+    for steps, name, bench in (("1 000 000", "1M", turns),
+                               ("5 000 000", "5M", "BM_BrevPeak5M/iterations:1/manual_time")):
+        for command in ("check", "info", "json"):
+            rows.append((f"Peak resident memory of `brev {command}` on {steps} steps",
+                         figure(bench, counter(f"{command}_peak_MB")), "MB", "< 32 MB", 32))
     for step in (2, 5):
         rows.append((f"Playback of 500 steps of {step} ms, off the {500 * step} ms sum",
                      figure(f"BM_PlayShortSteps/{step}/iterations:3/manual_time",
