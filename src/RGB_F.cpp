@@ -52,7 +52,6 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int width,
                   const QFont& font, const QColor& colour = QColor(),
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
     auto* label = new QLabel(text, parent);
-    toolkit::keepTextPictures(label);
     label->setFont(font);
     label->setAlignment(alignment);
     if (colour.isValid()) {

@@ -130,10 +130,6 @@ public:
     void setPainterReach(int pixels) { m_painterReach = std::max(pixels, 0); }
     // The standard drawing of a cell's content (its text, centred) in its rectangle.
     void drawCellContent(const GridCellPaint& cell) const;
-    // The same drawing over a cell the painter has just filled with an opaque
-    // colour: the filled cell with its text is kept as a picture, so repainting
-    // a text that was drawn before costs a copy, not a layout.
-    void drawCellContent(const GridCellPaint& cell, const QColor& fill) const;
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
                    const QModelIndex& index) const;
 

@@ -47,13 +47,6 @@ public:
 // A line edit for a text of any length that stays on one line.
 void makeUnlimitedOneLine(QLineEdit* edit);
 
-// Lets a control whose text seldom changes (a caption) draw it from a picture
-// made once for its text, box, font and colours: laying a text out costs far
-// more than copying it, and the captions lying over the value fields repaint
-// with them at every playback step. Where such a picture would not look
-// exactly like the drawn text (subpixel antialiasing), the text is drawn.
-void keepTextPictures(QWidget* control);
-
 // Runs a bound reaction as a plain call, so that errors reach the caller.
 inline void runReaction(const std::function<void()>& reaction) {
     if (reaction) {

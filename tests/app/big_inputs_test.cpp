@@ -154,7 +154,7 @@ TEST_F(BigInputsTest, ALongCellIsLaidOutOnlyAsFarAsItsCellShows) {
             EXPECT_EQ(text, QString(text.size(), QLatin1Char('7')));
         }
     }
-    // Both cells show the same prefix, which the table may draw once and copy.
+    // Both cells show the same prefix.
     EXPECT_GE(durations, 1);
     // What the long cell shows is what any long enough text of it shows.
     const QRect longCell = grid->visualRect(grid->model()->index(0, model::ColDuration));

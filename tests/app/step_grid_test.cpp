@@ -381,20 +381,6 @@ TEST_F(StepGridTest, ASelectionChangeRepaintsTheTwoRowsAsAFullRepaintWould) {
 
 // ---- drawing ----
 
-// Counts the cell contents the style is asked to draw.
-class CellCountingStyle : public QProxyStyle {
-public:
-    CellCountingStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-        if (element == CE_ItemViewItem) {
-            ++cells;
-        }
-        QProxyStyle::drawControl(element, option, painter, widget);
-    }
-    mutable int cells = 0;
-};
-
 class StepGridDrawingTest : public StepGridTest {
 protected:
     // Rows with short, elided, empty and very long texts; row 1 is marked.
@@ -411,65 +397,11 @@ protected:
         grid.selectRow(1);
     }
 
-    // Fills each cell as the window's painter does, then draws its content
-    // the standard way or over the fill.
-    void paintCells(bool overFill) {
-        grid.setCellPainter([this, overFill](const toolkit::GridCellPaint& cell) {
-            const QColor fill = cell.row == grid.selectedRow() ? Qt::yellow : Qt::white;
-            cell.painter->fillRect(cell.rect.adjusted(-3, -3, 3, 3), fill);
-            if (overFill) {
-                grid.drawCellContent(cell, fill);
-            } else {
-                grid.drawCellContent(cell);
-            }
-        });
-        grid.setPainterReach(3);
-    }
-
     QImage shown() {
         grid.viewport()->repaint();
         return grid.viewport()->grab().toImage();
     }
 };
-
-// The cells copied from their pictures show the pixels the standard drawing
-// gives, at any scale the tests run at, and after a change of font.
-TEST_F(StepGridDrawingTest, CellsOverTheirFillLookLikeTheStandardDrawing) {
-    fillRows();
-    showGrid(700, 200);
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass == 0 ? "first font" : "after a font change");
-        paintCells(false);
-        const QImage standard = shown();
-        paintCells(true);
-        const QImage made = shown();  // pictures made in this paint
-        const QImage copied = shown();
-        EXPECT_TRUE(made == standard);
-        EXPECT_TRUE(copied == standard);
-        QFont bigger = grid.font();
-        bigger.setPixelSize(17);
-        grid.setFont(bigger);
-    }
-}
-
-// A repaint of cells drawn before lays none of their texts out again.
-TEST_F(StepGridDrawingTest, ARepaintCopiesCellsInsteadOfDrawingThemAgain) {
-    CellCountingStyle style;
-    grid.setStyle(&style);
-    fillRows();
-    paintCells(true);
-    showGrid(700, 200);
-    shown();
-    const int first = style.cells;
-    EXPECT_GT(first, 0);
-    shown();
-    EXPECT_EQ(style.cells, first);
-    // A cell whose text changed is drawn afresh, the others are not.
-    grid.setCell(model::ColDuration, 0, QStringLiteral("12345"));
-    shown();
-    EXPECT_EQ(style.cells, first + 1);
-    grid.setStyle(QApplication::style());
-}
 
 // Without a painter the table looks as Qt's own table view of the same rows
 // does: the same texts and the same grid lines.
@@ -510,29 +442,6 @@ TEST_F(StepGridDrawingTest, TextsAndGridLinesLookLikeQtsTableView) {
     grid.viewport()->update(QRect(0, grid.rowViewportPosition(2) - 5, 300, 30));
     grid.viewport()->update(QRect(200, grid.rowViewportPosition(4) + 3, 250, 10));
     EXPECT_TRUE(screen() == full);
-}
-
-// The scroll bar shows a position it showed before from a picture: the window
-// looks as it did when the bar was drawn there afresh, though nothing beneath
-// the bar is repainted with it any more.
-TEST_F(StepGridTest, TheScrollBarBackAtAPositionLooksAsDrawnThereFirst) {
-    grid.setRowCount(100);
-    showGrid(700, 200);
-    QScrollBar* bar = grid.verticalScrollBar();
-    const auto screenAt = [&](int value) {
-        bar->setValue(value);
-        QApplication::processEvents();
-        QApplication::processEvents();  // the picture is kept after the paint
-        return grid.screen()->grabWindow(grid.winId()).toImage();
-    };
-    const QImage first[] = {screenAt(0), screenAt(37), screenAt(91)};
-    EXPECT_TRUE(bar->testAttribute(Qt::WA_OpaquePaintEvent));
-    EXPECT_FALSE(first[0] == first[1]);
-    for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_TRUE(screenAt(0) == first[0]);
-        EXPECT_TRUE(screenAt(37) == first[1]);
-        EXPECT_TRUE(screenAt(91) == first[2]);
-    }
 }
 
 }  // namespace

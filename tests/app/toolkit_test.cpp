@@ -829,9 +829,9 @@ TEST_F(ToolkitStatusBarTest, ALabelFillsItselfAsTheBarBeneathWould) {
     EXPECT_TRUE(bar.grab().toImage() == own);
 }
 
-// A bar's label copies a picture of its text made over its own background;
-// drawn into an image of either kind a window has, at the screen's scale,
-// enabled or not, it shows what a plain label of that text draws there.
+// A bar's label, drawn into an image of either kind a window has, at the
+// screen's scale, enabled or not, shows what a plain label of that text draws
+// over the same background.
 TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     // A label of plain text, as a status line is: the selectable one draws
@@ -880,9 +880,9 @@ TEST_F(ToolkitStatusBarTest, DoubleClickOnALabelReachesTheBar) {
 
 // ---- drawing of the value field and the swatch ----
 
-// A field draws the pixels a plain line edit of its text and font draws, its
-// frame now copied from a picture, framed or not, focused or not, and with a
-// digits-only text laid out without the shaper.
+// A field draws the pixels a plain line edit of its text and font draws,
+// framed or not, focused or not, and with a digits-only text laid out without
+// the shaper.
 // A value field beside a plain line edit of the same font and alignment, over
 // a coloured background.
 class ToolkitValueFieldDrawingTest : public ::testing::Test {
@@ -910,7 +910,6 @@ protected:
 
     QImage drawn(QLineEdit* edit) {
         QApplication::processEvents();
-        QApplication::processEvents();  // a field keeps its picture after the paint
         return host.grab(edit->geometry()).toImage();
     }
 
@@ -955,17 +954,14 @@ TEST_F(ToolkitValueFieldDrawingTest, LooksLikeAPlainLineEdit) {
             QApplication::setCursorFlashTime(flashTime);
         } else {
             EXPECT_TRUE(drawn(field) == drawn(plain));
-            // Again, from the picture made by the first paint.
-            EXPECT_TRUE(drawn(field) == drawn(plain));
         }
     }
 }
 
-// A field over a backdrop copies what the line edit drew for a text it showed
-// before: it looks like a plain line edit of that text, and a click into it
-// puts the cursor where the plain line edit puts it, though the text before
-// was longer.
-TEST_F(ToolkitValueFieldDrawingTest, AFieldFromItsPictureLooksAndClicksLikeALineEdit) {
+// A field over a backdrop that showed a longer text before looks like a plain
+// line edit of its text, and a click into it puts the cursor where the plain
+// line edit puts it.
+TEST_F(ToolkitValueFieldDrawingTest, AFieldOverABackdropLooksAndClicksLikeALineEdit) {
     field->setAllowedCharacters(QStringLiteral("0123456789"));
     field->setBackdrop([this] { return kBackground; });
     for (QLineEdit* edit : {static_cast<QLineEdit*>(field), plain}) {
@@ -1013,63 +1009,6 @@ TEST(ToolkitFilledRectTest, OutlineCoversTheRectanglesEdge) {
         actual.fill(Qt::transparent);
         swatch.render(&actual, QPoint(), QRegion(), QWidget::RenderFlags());
         EXPECT_TRUE(actual == expected);
-    }
-}
-
-// A caption drawn from its picture shows what a plain label draws, within one
-// level of rounding, coloured and black, over a background of two colours.
-TEST(ToolkitTextPictureTest, ACaptionLooksLikeAPlainLabel) {
-    QWidget host;
-    host.resize(300, 60);
-    auto* under = new QWidget(&host);  // half of each label lies over it
-    under->setAutoFillBackground(true);
-    QPalette palette = under->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    under->setPalette(palette);
-    under->setGeometry(0, 0, 300, 20);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(15);
-    font.setBold(true);
-    QLabel* labels[2];
-    for (int i = 0; i < 2; ++i) {
-        labels[i] = new QLabel(QStringLiteral("GREEN ms"), &host);
-        labels[i]->setFont(font);
-        labels[i]->setGeometry(10 + 140 * i, 10, 120, 20);
-    }
-    toolkit::keepTextPictures(labels[0]);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    for (const QColor& colour : {QColor(Qt::black), QColor(0, 128, 0)}) {
-        SCOPED_TRACE(colour.name().toStdString());
-        for (QLabel* label : labels) {
-            QPalette text = label->palette();
-            text.setColor(QPalette::WindowText, colour);
-            label->setPalette(text);
-        }
-        for (int pass = 0; pass < 2; ++pass) {  // the picture made, then copied
-            QApplication::processEvents();
-            const QImage shown = host.grab().toImage();
-            const QImage a =
-                shown.copy(QRect(labels[0]->geometry().topLeft() * shown.devicePixelRatio(),
-                                 labels[0]->size() * shown.devicePixelRatio()));
-            const QImage b =
-                shown.copy(QRect(labels[1]->geometry().topLeft() * shown.devicePixelRatio(),
-                                 labels[1]->size() * shown.devicePixelRatio()));
-            ASSERT_EQ(a.size(), b.size());
-            int most = 0;
-            for (int y = 0; y < a.height(); ++y) {
-                for (int x = 0; x < a.width(); ++x) {
-                    const QRgb p = a.pixel(x, y);
-                    const QRgb q = b.pixel(x, y);
-                    most =
-                        std::max({most, std::abs(qRed(p) - qRed(q)),
-                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-                }
-            }
-            EXPECT_LE(most, 1);
-            labels[0]->update();
-            labels[1]->update();
-        }
     }
 }
 
