@@ -15,6 +15,7 @@
 #include "Artwork.h"
 #include "model/header_fields.h"
 #include "model/step_record.h"
+#include "toolkit/frame_pacer.h"
 
 int PickedRed = 0;
 int PickedGreen = 0;
@@ -172,6 +173,9 @@ TRGB::TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget
     layoutToWidth();
     bindEvents();
     FormCreate();
+    // Playback changes the fields at every step, however short; the window is
+    // painted no faster than its screen shows.
+    new toolkit::FramePacer(this, ticks);
 }
 
 TRGB::~TRGB() {
