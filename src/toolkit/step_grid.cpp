@@ -4,6 +4,7 @@
 #include <climits>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -168,6 +169,43 @@ public:
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+    }
+
+    // The text alone, elided at its end and centred in the box the style gives
+    // a cell's text, in the style's text colour, for a painter that fills the
+    // cell itself: a cell here has no icon, check mark or focus frame. The
+    // style would lay each text out twice (to elide it, then to draw it) for
+    // every cell of the two rows playback repaints at every step. The option
+    // is the view's for the cell, drawn at rect.
+    void paintTextOver(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
+                       const QString& value) const {
+        if (value.isEmpty()) {
+            return;
+        }
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        // The margin QCommonStyle leaves either side of an item's text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, widget) + 1;
+        const QRect box = rect.adjusted(margin, 0, -margin, 0);
+        const QString text = shownText(value, option.font, rect.width());
+        // Elided where the text's exact width exceeds the box, as the style's
+        // layout does; centred across at a fraction of a pixel, down on whole ones.
+        const QFontMetricsF metrics(option.font);
+        const QString shown =
+            metrics.horizontalAdvance(text) <= box.width()
+                ? text
+                : option.fontMetrics.elidedText(text, Qt::ElideRight, box.width());
+        const int lineHeight = int(metrics.ascent() + metrics.descent());
+        const QPointF baseline(box.x() + (box.width() - metrics.horizontalAdvance(shown)) / 2,
+                               box.y() + (box.height() - lineHeight) / 2 + metrics.ascent());
+        QPalette::ColorGroup group =
+            option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) {
+            group = QPalette::Inactive;
+        }
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(group, QPalette::Text));
+        painter->drawText(baseline, shown);
     }
 
 private:
@@ -516,6 +554,10 @@ void StepGrid::drawCellContent(const GridCellPaint& cell) const {
     QStyleOptionViewItem option = *cell.option;
     option.rect = cell.rect;
     m_delegate->paintContent(cell.painter, option, cell.index);
+}
+
+void StepGrid::drawCellText(const GridCellPaint& cell) const {
+    m_delegate->paintTextOver(cell.painter, *cell.option, cell.rect, cell.value);
 }
 
 void StepGrid::mousePressEvent(QMouseEvent* event) {

@@ -130,6 +130,9 @@ public:
     void setPainterReach(int pixels) { m_painterReach = std::max(pixels, 0); }
     // The standard drawing of a cell's content (its text, centred) in its rectangle.
     void drawCellContent(const GridCellPaint& cell) const;
+    // The cell's text alone, for a painter that fills the cell itself: elided
+    // and centred as the standard drawing places it, in the style's colour.
+    void drawCellText(const GridCellPaint& cell) const;
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
                    const QModelIndex& index) const;
 

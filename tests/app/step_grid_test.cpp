@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -397,11 +398,77 @@ protected:
         grid.selectRow(1);
     }
 
+    // Fills each cell as the window's painter does, then draws its content
+    // the standard way or its text alone.
+    void paintCells(bool textOnly) {
+        grid.setCellPainter([this, textOnly](const toolkit::GridCellPaint& cell) {
+            const QColor fill = cell.row == grid.selectedRow() ? Qt::yellow : Qt::white;
+            cell.painter->fillRect(cell.rect.adjusted(-3, -3, 3, 3), fill);
+            if (textOnly) {
+                grid.drawCellText(cell);
+            } else {
+                grid.drawCellContent(cell);
+            }
+        });
+        grid.setPainterReach(3);
+    }
+
     QImage shown() {
         grid.viewport()->repaint();
         return grid.viewport()->grab().toImage();
     }
 };
+
+// The smallest rectangle of the pixels in the part of the image that are not
+// the given colour.
+QRect inkIn(const QImage& image, const QRect& part, QRgb fill) {
+    QRect ink;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) != (fill & 0xFFFFFF)) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+// A cell's text drawn alone over the painter's fill is elided at the same
+// place and lies where the standard drawing puts it, within a unit of the
+// layout (it is placed at fractions of a pixel), and after a change of font.
+TEST_F(StepGridDrawingTest, TextsOverTheFillLieWhereTheStandardDrawingPutsThem) {
+    fillRows();
+    showGrid(700, 200);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first font" : "after a font change");
+        paintCells(false);
+        const QImage standard = shown();
+        paintCells(true);
+        const QImage own = shown();
+        const qreal scale = own.devicePixelRatio();
+        const int near = int(std::ceil(scale));
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            for (int column = 0; column < model::kVisibleColumns; ++column) {
+                SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+                const QRect cell = grid.visualRect(grid.gridModel()->index(row, column));
+                const QRect inside(QPointF(cell.topLeft() * scale).toPoint() + QPoint(1, 1),
+                                   QPointF(cell.bottomRight() * scale).toPoint() - QPoint(1, 1));
+                const QRgb fill =
+                    row == grid.selectedRow() ? qRgb(255, 255, 0) : qRgb(255, 255, 255);
+                const QRect a = inkIn(own, inside, fill);
+                const QRect b = inkIn(standard, inside, fill);
+                EXPECT_EQ(a.isEmpty(), b.isEmpty());
+                EXPECT_LE(std::abs(a.left() - b.left()), near);
+                EXPECT_LE(std::abs(a.right() - b.right()), near);
+                EXPECT_LE(std::abs(a.top() - b.top()), near);
+                EXPECT_LE(std::abs(a.bottom() - b.bottom()), near);
+            }
+        }
+        QFont bigger = grid.font();
+        bigger.setPixelSize(17);
+        grid.setFont(bigger);
+    }
+}
 
 // Without a painter the table looks as Qt's own table view of the same rows
 // does: the same texts and the same grid lines.
