@@ -439,6 +439,16 @@ void StepGrid::paintEvent(QPaintEvent* event) {
     drawGridLines(event->region());
 }
 
+// A scroll moves what is drawn and paints only the rows it brings in; the
+// selected row's mark reaches beyond its row, into a row the scroll may have
+// moved, and is drawn again whole.
+void StepGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0) {
+        updateRowMark(m_row);
+    }
+}
+
 // Where the view would draw its grid lines, as one-pixel fills: Qt strokes them
 // with a one-pixel pen, which costs as much per row as a cell's text. They are
 // drawn over every cell in the region, as a full repaint leaves them.
