@@ -16,6 +16,7 @@
 #include "model/header_fields.h"
 #include "model/step_record.h"
 #include "toolkit/frame_pacer.h"
+#include "toolkit/status_text.h"
 
 int PickedRed = 0;
 int PickedGreen = 0;
@@ -203,7 +204,7 @@ void TRGB::buildWindowLevel() {
     Image1 = makePicture(this, artwork::logo(), 35, 12, 169, 45);
 
     StatusBar1 = new toolkit::StatusBar(this);
-    StatusLabel = new QLabel(QString(), StatusBar1);
+    StatusLabel = new toolkit::StatusText(StatusBar1);
     StatusBar1->addLabel(StatusLabel);
     StatusLabel->setGeometry(6, 3, 603, 17);
 

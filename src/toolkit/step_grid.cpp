@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 
 #include "toolkit/guard.h"
+#include "toolkit/text_cache.h"
 
 namespace toolkit {
 
@@ -187,17 +188,14 @@ public:
         // The margin QCommonStyle leaves either side of an item's text.
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, widget) + 1;
         const QRect box = rect.adjusted(margin, 0, -margin, 0);
-        const QString text = shownText(value, option.font, rect.width());
         // Elided where the text's exact width exceeds the box, as the style's
         // layout does; centred across at a fraction of a pixel, down on whole ones.
+        const QStaticText& laid =
+            m_texts.laidOut(shownText(value, option.font, rect.width()), option.font, box.width());
         const QFontMetricsF metrics(option.font);
-        const QString shown =
-            metrics.horizontalAdvance(text) <= box.width()
-                ? text
-                : option.fontMetrics.elidedText(text, Qt::ElideRight, box.width());
         const int lineHeight = int(metrics.ascent() + metrics.descent());
-        const QPointF baseline(box.x() + (box.width() - metrics.horizontalAdvance(shown)) / 2,
-                               box.y() + (box.height() - lineHeight) / 2 + metrics.ascent());
+        const QPointF topLeft(box.x() + (box.width() - laid.size().width()) / 2,
+                              box.y() + (box.height() - lineHeight) / 2);
         QPalette::ColorGroup group =
             option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) {
@@ -205,7 +203,7 @@ public:
         }
         painter->setFont(option.font);
         painter->setPen(option.palette.color(group, QPalette::Text));
-        painter->drawText(baseline, shown);
+        painter->drawStaticText(topLeft, laid);
     }
 
 private:
@@ -240,6 +238,7 @@ private:
     }
 
     const StepGrid* m_grid;
+    mutable TextCache m_texts;
     mutable QFont m_metricsFont;
     mutable int m_narrowest = 0;
 };

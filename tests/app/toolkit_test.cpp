@@ -32,6 +32,7 @@
 #include "toolkit/log_view.h"
 #include "toolkit/prompts.h"
 #include "toolkit/radio_pair.h"
+#include "toolkit/status_text.h"
 #include "toolkit/value_field.h"
 #include "toolkit/widgets.h"
 
@@ -829,15 +830,15 @@ TEST_F(ToolkitStatusBarTest, ALabelFillsItselfAsTheBarBeneathWould) {
     EXPECT_TRUE(bar.grab().toImage() == own);
 }
 
-// A bar's label, drawn into an image of either kind a window has, at the
-// screen's scale, enabled or not, shows what a plain label of that text draws
-// over the same background.
+// A status text on the bar, drawn into an image of either kind a window has,
+// at the screen's scale, enabled or not, shows what a plain label of that text
+// draws over the same background.
 TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     // A label of plain text, as a status line is: the selectable one draws
     // through a text control.
     label->hide();
-    auto* own = new QLabel;
+    auto* own = new toolkit::StatusText;
     bar.addLabel(own);
     own->setGeometry(label->geometry());
     own->show();
