@@ -13,6 +13,7 @@
 #include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QBackingStore>
+#include <QLabel>
 #include <QPaintDevice>
 #include <QScreen>
 #include <QStyle>
@@ -141,6 +142,79 @@ protected:
         }
         EXPECT_TRUE(wrong.empty()) << "parts unlike a fresh paint:" << wrong;
         EXPECT_TRUE(shown == fresh);
+        expectPartsAsTheirTwinsDraw();
+    }
+
+    // The window's pixels where the part lies, in device pixels.
+    QImage shownAt(const QWidget* part) {
+        const qreal scale = w().devicePixelRatioF();
+        const QRect at(part->mapTo(&w(), QPoint(0, 0)), part->size());
+        const QRect pixels(
+            QPointF(at.topLeft() * scale).toPoint(),
+            QPointF((at.bottomRight() + QPoint(1, 1)) * scale).toPoint() - QPoint(1, 1));
+        QPaintDevice* store = w().backingStore()->paintDevice();
+        return static_cast<QImage*>(store)->copy(pixels).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Each part that could hold on to what it drew before against a twin made
+    // afresh in its place, of its state, that draws it for the first time.
+    void expectPartsAsTheirTwinsDraw() {
+        settle();
+        std::vector<std::pair<QWidget*, QWidget*>> twins;
+        for (toolkit::ValueField* field : w().findChildren<toolkit::ValueField*>()) {
+            auto* twin = new toolkit::ValueField(field->parentWidget());
+            twin->setFont(field->font());
+            twin->setAlignment(field->alignment());
+            twin->setFrame(field->hasFrame());
+            twin->setReadOnly(field->isReadOnly());
+            twin->setFocusPolicy(Qt::NoFocus);
+            if (field->backdrop().isValid()) {
+                twin->setBackdrop([field] { return field->backdrop(); });
+            }
+            twin->setValueText(field->text());
+            twins.emplace_back(field, twin);
+        }
+        auto* status = static_cast<QLabel*>(w().StatusLabel);
+        auto* statusTwin = new QLabel(status->text(), status->parentWidget());
+        statusTwin->setFont(status->font());
+        statusTwin->setAlignment(status->alignment());
+        statusTwin->setBackgroundRole(status->backgroundRole());
+        statusTwin->setAutoFillBackground(status->autoFillBackground());
+        twins.emplace_back(status, statusTwin);
+
+        std::vector<QImage> shown;
+        for (auto& [part, twin] : twins) {
+            shown.push_back(shownAt(part));
+        }
+        // In the part's place among what overlaps it, the part itself hidden.
+        for (auto& [part, twin] : twins) {
+            twin->setGeometry(part->geometry());
+            twin->stackUnder(part);
+            twin->show();
+            part->hide();
+        }
+        settle();
+        std::string wrong;
+        for (size_t i = 0; i < twins.size(); ++i) {
+            const QImage fresh = shownAt(twins[i].second);
+            int differing = 0;
+            for (int y = 0; y < fresh.height(); ++y) {
+                for (int x = 0; x < fresh.width(); ++x) {
+                    differing += fresh.pixel(x, y) != shown[i].pixel(x, y);
+                }
+            }
+            if (differing > 0) {
+                wrong += " " + twins[i].first->objectName().toStdString() + "(" +
+                         twins[i].first->metaObject()->className() +
+                         "): " + std::to_string(differing);
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << "parts unlike their twins:" << wrong;
+        for (auto& [part, twin] : twins) {
+            delete twin;
+            part->show();
+        }
+        settle();
     }
 
     void wheel(int notches) {
@@ -216,12 +290,19 @@ TEST_P(WindowDrawingTest, TheWindowShowsWhatAFreshPaintDraws) {
 // character lies at a point, as a field of the same text drawn afresh does.
 TEST_P(WindowDrawingTest, FieldsTellAScreenReaderTheirCharactersAsDrawn) {
     setRows(playedRows());
-    QTest::mouseClick(w().PlayImg1, Qt::LeftButton);
-    for (int step = 0; step < 80 && w().PlayTimer.isEnabled(); ++step) {
-        clock.advance(20);
-        QApplication::processEvents();
+    // Played twice: the second time every text comes back but for the red
+    // level before the last, three digits wide, not shown before.
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            w().StringGrid1->setCell(model::ColRed, 38, QStringLiteral("188"));
+        }
+        QTest::mouseClick(w().PlayImg1, Qt::LeftButton);
+        for (int step = 0; step < 80 && w().PlayTimer.isEnabled(); ++step) {
+            clock.advance(20);
+            QApplication::processEvents();
+        }
+        ASSERT_FALSE(w().PlayTimer.isEnabled());
     }
-    ASSERT_FALSE(w().PlayTimer.isEnabled());
     ASSERT_EQ(w().RedLabel->text(), "7");
     settle();
     for (toolkit::ValueField* field : w().findChildren<toolkit::ValueField*>()) {
