@@ -1,20 +1,17 @@
 #include "toolkit/step_grid.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 
+#include "toolkit/cell_delegate.h"
 #include "toolkit/guard.h"
-#include "toolkit/text_cache.h"
 
 namespace toolkit {
 
@@ -27,229 +24,10 @@ QString cellString(const model::CellText& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// No cell shows more than this many bytes of its text, however wide it is
-// dragged: the view gets a prefix, so a cell of millions of characters costs
-// no more to show than a short one. The cell itself keeps its whole text.
-constexpr size_t kShownCellBytes = 4096;
-
-QString shownCellString(const model::CellText& text) {
-    std::string_view shown = text.view();
-    if (shown.size() > kShownCellBytes) {
-        size_t end = kShownCellBytes;
-        // Not inside a UTF-8 sequence.
-        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) {
-            --end;
-        }
-        shown = shown.substr(0, end);
-    }
-    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-}
-
-}  // namespace
-
-// ---- StepGridModel ----
-
-StepGridModel::StepGridModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-int StepGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-int StepGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kStepColumns;
-}
-
-QVariant StepGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kStepColumns) {
-        return {};
-    }
-    switch (role) {
-        case Qt::DisplayRole:
-            return shownCellString(m_rows[index.row()].cells[index.column()]);
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        default:
-            return {};
-    }
-}
-
-QVariant StepGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kStepColumns) {
-        return {};
-    }
-    switch (role) {
-        case Qt::DisplayRole: {
-            // The stored header joins its two lines with a CR; Qt breaks lines at LF.
-            QString shown = m_headers[section];
-            shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            return shown;
-        }
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        default:
-            return {};
-    }
-}
-
-Qt::ItemFlags StepGridModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
-}
-
-void StepGridModel::setRowCount(int count) {
-    const int current = rowCount();
-    count = std::max(count, 0);
-    if (count > current) {
-        beginInsertRows(QModelIndex(), current, count - 1);
-        m_rows.resize(count);
-        endInsertRows();
-    } else if (count < current) {
-        beginRemoveRows(QModelIndex(), count, current - 1);
-        m_rows.resize(count);
-        endRemoveRows();
-    }
-}
-
-void StepGridModel::setCell(int column, int row, model::CellText text) {
-    m_rows[row].cells[column] = std::move(text);
-    const QModelIndex at = index(row, column);
-    emit dataChanged(at, at, {Qt::DisplayRole});
-}
-
-void StepGridModel::replaceRows(model::StepList rows) {
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-void StepGridModel::insertRow(int at, StepRecord row) {
-    beginInsertRows(QModelIndex(), at, at);
-    m_rows.insert(at, std::move(row));
-    endInsertRows();
-}
-
-void StepGridModel::removeRow(int at) {
-    beginRemoveRows(QModelIndex(), at, at);
-    m_rows.erase(at);
-    endRemoveRows();
-}
-
-void StepGridModel::swapRows(int a, int b) {
-    m_rows.swapRows(a, b);
-    for (int row : {a, b}) {
-        emit dataChanged(index(row, 0), index(row, kStepColumns - 1), {Qt::DisplayRole});
-    }
-}
-
-QString StepGridModel::header(int column) const {
-    return column >= 0 && column < kStepColumns ? m_headers[column] : QString();
-}
-
-void StepGridModel::setHeader(int column, const QString& text) {
-    if (column < 0 || column >= kStepColumns) {
-        raiseError(QStringLiteral("Column index, %1, out of bounds").arg(column));
-    }
-    m_headers[column] = text;
-    emit headerDataChanged(Qt::Horizontal, column, column);
-}
-
-// ---- CellDelegate ----
-
-// Hands every cell to the grid's painter; also draws the standard content.
-class CellDelegate : public QStyledItemDelegate {
-public:
-    explicit CellDelegate(StepGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        m_grid->paintCell(painter, option, index);
-    }
-
-    void paintContent(QPainter* painter, QStyleOptionViewItem option,
-                      const QModelIndex& index) const {
-        prepare(option, index);
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
-    }
-
-    // The text alone, elided at its end and centred in the box the style gives
-    // a cell's text, in the style's text colour, for a painter that fills the
-    // cell itself: a cell here has no icon, check mark or focus frame. The
-    // style would lay each text out twice (to elide it, then to draw it) for
-    // every cell of the two rows playback repaints at every step. The option
-    // is the view's for the cell, drawn at rect.
-    void paintTextOver(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
-                       const QString& value) const {
-        if (value.isEmpty()) {
-            return;
-        }
-        const QWidget* widget = option.widget;
-        const QStyle* style = widget ? widget->style() : QApplication::style();
-        // The margin QCommonStyle leaves either side of an item's text.
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, widget) + 1;
-        const QRect box = rect.adjusted(margin, 0, -margin, 0);
-        // Elided where the text's exact width exceeds the box, as the style's
-        // layout does; centred across at a fraction of a pixel, down on whole ones.
-        const QStaticText& laid =
-            m_texts.laidOut(shownText(value, option.font, rect.width()), option.font, box.width());
-        const QFontMetricsF metrics(option.font);
-        const int lineHeight = int(metrics.ascent() + metrics.descent());
-        const QPointF topLeft(box.x() + (box.width() - laid.size().width()) / 2,
-                              box.y() + (box.height() - lineHeight) / 2);
-        QPalette::ColorGroup group =
-            option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) {
-            group = QPalette::Inactive;
-        }
-        painter->setFont(option.font);
-        painter->setPen(option.palette.color(group, QPalette::Text));
-        painter->drawStaticText(topLeft, laid);
-    }
-
-private:
-    void prepare(QStyleOptionViewItem& option, const QModelIndex& index) const {
-        initStyleOption(&option, index);
-        // The selected row is marked by the painter's fill, not by the style.
-        option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        option.text = shownText(option.text, option.font, option.rect.width());
-    }
-
-    // Laying out a long text costs time in its length, though the cell shows
-    // only its start: keep no more characters than could fit even if all were
-    // of the narrowest kind, so it is still elided at the same place.
-    QString shownText(const QString& text, const QFont& font, int width) const {
-        const int fits = width / narrowestCharWidth(font) + 2;
-        return text.size() > fits ? text.left(fits) : text;
-    }
-
-    // The least advance of a printable ASCII character, the only kind that cells
-    // hold as the reader and the value fields make them; at least one pixel.
-    int narrowestCharWidth(const QFont& font) const {
-        if (m_metricsFont != font || m_narrowest == 0) {
-            const QFontMetrics metrics(font);
-            int narrowest = INT_MAX;
-            for (char16_t c = 0x20; c < 0x7F; ++c) {
-                narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
-            }
-            m_metricsFont = font;
-            m_narrowest = std::max(narrowest, 1);
-        }
-        return m_narrowest;
-    }
-
-    const StepGrid* m_grid;
-    mutable TextCache m_texts;
-    mutable QFont m_metricsFont;
-    mutable int m_narrowest = 0;
-};
-
-// ---- StepGrid ----
-
-namespace {
-
 constexpr int kHeaderHeight = 45;
 constexpr int kColumnWidth = 60;
 constexpr int kRowHeight = 22;
+
 }  // namespace
 
 StepGrid::StepGrid(QWidget* parent)

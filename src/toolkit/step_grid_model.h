@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include "model/step_record.h"
+
+namespace toolkit {
+
+// The rows of the step table as a Qt model: a vector of records, all text.
+class StepGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit StepGridModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const model::StepList& rows() const { return m_rows; }
+    void setRowCount(int count);
+    void setCell(int column, int row, model::CellText text);
+    void replaceRows(model::StepList rows);
+    void insertRow(int at, model::StepRecord row);
+    void removeRow(int at);
+    void swapRows(int a, int b);
+
+    // Header texts as stored: a two-line header joins its lines with one CR.
+    QString header(int column) const;
+    void setHeader(int column, const QString& text);
+
+private:
+    model::StepList m_rows;
+    std::array<QString, model::kStepColumns> m_headers;
+};
+
+}  // namespace toolkit
