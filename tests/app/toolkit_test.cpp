@@ -32,7 +32,7 @@
 #include "toolkit/log_view.h"
 #include "toolkit/prompts.h"
 #include "toolkit/radio_pair.h"
-#include "toolkit/status_text.h"
+#include "toolkit/static_text_label.h"
 #include "toolkit/value_field.h"
 #include "toolkit/widgets.h"
 
@@ -838,7 +838,7 @@ TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
     // A label of plain text, as a status line is: the selectable one draws
     // through a text control.
     label->hide();
-    auto* own = new toolkit::StatusText;
+    auto* own = new toolkit::StaticTextLabel;
     bar.addLabel(own);
     own->setGeometry(label->geometry());
     own->show();

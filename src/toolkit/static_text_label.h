@@ -8,13 +8,14 @@ namespace toolkit {
 
 // A one-line label that draws its plain text itself from a kept layout, where
 // a label lays it out afresh at every paint: playback puts a new text on the
-// status line at every step, and the same texts again when it plays again.
-// It shows what a label of that text, alignment and font shows.
-class StatusText : public QLabel {
+// status line at every step, and the captions lying over the value fields are
+// repainted with them. It shows what a label of that text, alignment and font
+// shows.
+class StaticTextLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit StatusText(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit StaticTextLabel(QWidget* parent = nullptr) : QLabel(parent) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override;

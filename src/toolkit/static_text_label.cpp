@@ -1,4 +1,4 @@
-#include "toolkit/status_text.h"
+#include "toolkit/static_text_label.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -6,7 +6,7 @@
 
 namespace toolkit {
 
-void StatusText::paintEvent(QPaintEvent* event) {
+void StaticTextLabel::paintEvent(QPaintEvent* event) {
     // Rich text, pictures, indents and margins are a label's own business.
     if (textFormat() == Qt::RichText ||
         (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())) ||
