@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include "toolkit/prompts.h"
 #include "toolkit/radio_pair.h"
 #include "toolkit/static_text_label.h"
+#include "toolkit/text_cache.h"
 #include "toolkit/value_field.h"
 #include "toolkit/widgets.h"
 
@@ -869,6 +871,27 @@ TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
             }
         }
     }
+}
+
+// A kept layout is of the font and width it is asked for: another font lays
+// the text out afresh, and a width too small for it elides it as a label's
+// metrics do.
+TEST(ToolkitTextCacheTest, LayoutsFollowTheFontAndTheWidthAskedFor) {
+    toolkit::TextCache cache;
+    QFont small(QStringLiteral("Liberation Sans"));
+    small.setPixelSize(10);
+    QFont big = small;
+    big.setPixelSize(20);
+    const QString text = QStringLiteral("Playing..123");
+    const qreal smallWidth = cache.laidOut(text, small).size().width();
+    const qreal bigWidth = cache.laidOut(text, big).size().width();
+    EXPECT_NEAR(smallWidth, QFontMetricsF(small).horizontalAdvance(text), 1.0);
+    EXPECT_NEAR(bigWidth, QFontMetricsF(big).horizontalAdvance(text), 1.0);
+    EXPECT_NEAR(cache.laidOut(text, small).size().width(), smallWidth, 0.01);
+    const int narrow = int(smallWidth / 2);
+    EXPECT_EQ(cache.laidOut(text, small, narrow).text(),
+              QFontMetrics(small).elidedText(text, Qt::ElideRight, narrow));
+    EXPECT_EQ(cache.laidOut(text, small, int(smallWidth) + 1).text(), text);
 }
 
 TEST_F(ToolkitStatusBarTest, DoubleClickOnALabelReachesTheBar) {
