@@ -52,8 +52,8 @@ public:
         // layout does; centred across at a fraction of a pixel, down on whole ones.
         const QStaticText& laid =
             m_texts.laidOut(shownText(value, option.font, rect.width()), option.font, box.width());
-        const QFontMetricsF metrics(option.font);
-        const int lineHeight = int(metrics.ascent() + metrics.descent());
+        narrowestCharWidth(option.font);  // the font's metrics, kept with it
+        const int lineHeight = m_lineHeight;
         const QPointF topLeft(box.x() + (box.width() - laid.size().width()) / 2,
                               box.y() + (box.height() - lineHeight) / 2);
         QPalette::ColorGroup group =
@@ -93,6 +93,8 @@ private:
             }
             m_metricsFont = font;
             m_narrowest = std::max(narrowest, 1);
+            const QFontMetricsF exact(font);
+            m_lineHeight = int(exact.ascent() + exact.descent());
         }
         return m_narrowest;
     }
@@ -101,6 +103,7 @@ private:
     mutable TextCache m_texts;
     mutable QFont m_metricsFont;
     mutable int m_narrowest = 0;
+    mutable int m_lineHeight = 0;  // of one line of text, as the style's layout rounds it
 };
 
 }  // namespace toolkit
