@@ -1,16 +1,24 @@
 // The command-line companion on a 1 000 000-step effect file (about 66 MB): `brev check`
 // and `brev json`, each run as the program itself, with its start-up, reading,
-// checking or writing, and its exit; the JSON goes to /dev/null.
+// checking or writing, and its exit; the JSON goes to /dev/null. Then brev in turns with
+// an awk split of the same fields and cat, so that the machine's slow phases weigh on
+// all alike, and the peak resident memory of check, info and json on 1 000 000 and
+// 5 000 000 steps.
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -25,44 +33,112 @@ constexpr int kSteps = 1000000;
 
 bool g_fileMade = false;
 
+// Runs make in a child process, so that the memory it takes never counts in this
+// process's peak, which the programs it starts inherit in their figure.
+template <typename Make>
+void inChild(Make make) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        make();
+        _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::abort();
+    }
+}
+
 // Varied valid steps, as a user would enter them, written once per run.
 const std::string& effectFile() {
     static const std::string kPath = [] {
-        const model::StepList rows = makeVariedSteps(kSteps, WhiteKelvin::WholeHundreds);
-        const std::string bytes =
-            model::joinLines(model::BuildEffectLines({"3", "Sunrise", "12"}, rows));
         // One file per run, so that runs side by side never share it.
         const char* tmp = std::getenv("TMPDIR");
         const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_brev_1M_" +
                                  std::to_string(getpid()) + ".brev";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-            std::abort();
-        }
-        std::fclose(file);
+        inChild([&path] {
+            const model::StepList rows = makeVariedSteps(kSteps, WhiteKelvin::WholeHundreds);
+            const std::string bytes =
+                model::joinLines(model::BuildEffectLines({"3", "Sunrise", "12"}, rows));
+            FILE* file = std::fopen(path.c_str(), "wb");
+            if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+                std::abort();
+            }
+            std::fclose(file);
+        });
         g_fileMade = true;
         return path;
     }();
     return kPath;
 }
 
-// Runs brev with the arguments, its output to /dev/null; gives its exit status.
-int runBrev(const char* command) {
+// The same effect five times over: 5 000 000 steps (about 330 MB), written once per run.
+const std::string& effectFile5M() {
+    static const std::string kPath = [] {
+        const std::string path = effectFile() + ".5M.brev";
+        inChild([&path] {
+            std::ifstream in(effectFile(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            const std::string steps = bytes.substr(bytes.find("\r\n"));
+            FILE* file = std::fopen(path.c_str(), "wb");
+            bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            for (int k = 1; k < 5 && written; ++k) {
+                written = std::fwrite(steps.data(), 1, steps.size(), file) == steps.size();
+            }
+            if (!file || !written) {
+                std::abort();
+            }
+            std::fclose(file);
+        });
+        return path;
+    }();
+    return kPath;
+}
+
+// One run of a program: how long it took and its peak resident memory.
+struct Run {
+    int status = -1;
+    double ms = 0;
+    double peakMB = 0;
+};
+
+// Runs the program with the arguments, its output to /dev/null.
+Run runProgram(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string path = effectFile();
-    char* argv[] = {const_cast<char*>(BREV_PATH), const_cast<char*>(command),
-                    const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, BREV_PATH, &actions, nullptr, argv, environ) != 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         std::abort();
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run run;
+    run.ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMB = usage.ru_maxrss / 1024.0;
+    return run;
+}
+
+// Runs brev with the arguments, its output to /dev/null; gives its exit status.
+int runBrev(const char* command) {
+    return runProgram({BREV_PATH, command, effectFile()}).status;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 void runCommand(benchmark::State& state, const char* command) {
@@ -86,6 +162,67 @@ void BM_BrevJson1M(benchmark::State& state) {
 }
 BENCHMARK(BM_BrevJson1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// brev, an awk split of the same fields and cat, one after the other in each turn.
+void BM_BrevInTurns1M(benchmark::State& state) {
+    const std::string& path = effectFile();
+    const std::vector<std::vector<std::string>> programs = {
+        {BREV_PATH, "check", path},
+        {BREV_PATH, "info", path},
+        {BREV_PATH, "json", path},
+        {"awk", "-F,", "{n += NF} END {print n}", path},
+        {"cat", path},
+    };
+    const char* const names[] = {"check", "info", "json", "awk", "cat"};
+    std::vector<std::vector<double>> ms(programs.size());
+    std::vector<double> peak(programs.size());
+    runProgram(programs[4]);  // the file into the page cache
+    for (auto _ : state) {
+        double turn = 0;
+        for (size_t p = 0; p < programs.size(); ++p) {
+            const Run run = runProgram(programs[p]);
+            if (run.status > 1) {
+                state.SkipWithError("a program did not succeed");
+                return;
+            }
+            ms[p].push_back(run.ms);
+            peak[p] = std::max(peak[p], run.peakMB);
+            turn += run.ms;
+        }
+        state.SetIterationTime(turn / 1000);
+    }
+    for (size_t p = 0; p < programs.size(); ++p) {
+        state.counters[std::string(names[p]) + "_ms"] = median(ms[p]);
+        state.counters[std::string(names[p]) + "_peak_MB"] = peak[p];
+    }
+    state.counters["check_per_awk"] = median(ms[0]) / median(ms[3]);
+    state.counters["info_per_awk"] = median(ms[1]) / median(ms[3]);
+    state.counters["json_per_awk"] = median(ms[2]) / median(ms[3]);
+    state.counters["check_per_cat"] = median(ms[0]) / median(ms[4]);
+}
+BENCHMARK(BM_BrevInTurns1M)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Peak resident memory on five times the steps: it must not grow with the file.
+void BM_BrevPeak5M(benchmark::State& state) {
+    const std::string& path = effectFile5M();
+    const char* const commands[] = {"check", "info", "json"};
+    runProgram({"cat", path});
+    for (auto _ : state) {
+        double turn = 0;
+        for (const char* command : commands) {
+            const Run run = runProgram({BREV_PATH, command, path});
+            if (run.status != 0) {
+                state.SkipWithError("brev did not succeed");
+                return;
+            }
+            state.counters[std::string(command) + "_ms"] = run.ms;
+            state.counters[std::string(command) + "_peak_MB"] = run.peakMB;
+            turn += run.ms;
+        }
+        state.SetIterationTime(turn / 1000);
+    }
+}
+BENCHMARK(BM_BrevPeak5M)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +233,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_fileMade) {
+        std::remove((effectFile() + ".5M.brev").c_str());
         std::remove(effectFile().c_str());
     }
     return 0;

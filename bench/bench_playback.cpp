@@ -1,15 +1,21 @@
 // Playback on the real timers, painting included (offscreen).
 // - 200 steps alternating 20 ms and 30 ms, so the interval changes at every
 //   tick: how far the run is from the 5000 ms the steps add up to, how far
-//   each step change is from its due time, and the CPU time a tick costs,
-//   its repaints included (the median of three runs, and the first run alone).
-// - 500 steps of 2 ms and of 5 ms: whether short steps keep their schedule.
+//   each step change is from its due time, when the red field paints the new
+//   step, and the CPU time a tick costs, its repaints included (the median of
+//   three runs, and the first run alone). scripts/bench runs it at 100 % and,
+//   with QT_SCALE_FACTOR=1.5, at 150 %.
+// - 500 steps of 1, 2 and 5 ms: whether short steps keep their schedule, and
+//   the share of a core the run takes while the window is painted at most at
+//   the screen's rate.
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QEvent>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -63,8 +69,9 @@ struct RunFigures {
     double runErrorPercent = 0;
     double medianErrorMs = 0;  // the tick that changes the step, against its due time
     double worstErrorMs = 0;
-    double medianShownMs = 0;  // the new step in the fields and swatches
+    double medianShownMs = 0;  // the red field painting the new step
     double cpuPerTickMs = 0;
+    double cpuSharePercent = 0;  // CPU time over the run's time
     int ticks = 0;
 };
 
@@ -75,6 +82,28 @@ double medianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+// Calls back when a watched widget is about to paint.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QObject* watched, std::function<void()> onPaint)
+        : m_watched(watched), m_onPaint(std::move(onPaint)) {
+        watched->installEventFilter(this);
+    }
+    ~PaintWatch() override { m_watched->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_watched && event->type() == QEvent::Paint) {
+            m_onPaint();
+        }
+        return false;
+    }
+
+private:
+    QObject* m_watched;
+    std::function<void()> m_onPaint;
+};
 
 // Plays the steps once through and measures each step change against the
 // schedule the durations make.
@@ -89,11 +118,20 @@ RunFigures playOnce(TRGB& window, const std::vector<int>& durations) {
     std::vector<double> shown;
     errors.reserve(durations.size());
     shown.reserve(durations.size());
+    long long unseenDue = -1;  // the due time of a step not painted yet
     window.PlayTimer.setTickHandler([&] {
         const long long due = startNs + dueNs[window.StringGrid1->selectedRow() + 1];
         errors.push_back(std::abs(double(clock.nsecsElapsed() - due)) / 1e6);
         window.PlayTimerTimer();
-        shown.push_back(double(clock.nsecsElapsed() - due) / 1e6);
+        unseenDue = due;
+    });
+    // Every step sets another red level; a step shorter than a frame may be
+    // painted together with the next one, and counts once, when it is.
+    const PaintWatch watch(window.RedLabel, [&] {
+        if (unseenDue >= 0) {
+            shown.push_back(double(clock.nsecsElapsed() - unseenDue) / 1e6);
+            unseenDue = -1;
+        }
     });
     window.StopImgClick();
     QApplication::processEvents();
@@ -119,6 +157,7 @@ RunFigures playOnce(TRGB& window, const std::vector<int>& durations) {
     figures.worstErrorMs = errors.empty() ? 0 : *std::max_element(errors.begin(), errors.end());
     figures.medianShownMs = medianOf(shown);
     figures.cpuPerTickMs = figures.ticks > 0 ? cpuMs / figures.ticks : 0;
+    figures.cpuSharePercent = runMs > 0 ? cpuMs / runMs * 100.0 : 0;
     return figures;
 }
 
@@ -150,8 +189,8 @@ void runPlayback(benchmark::State& state, const std::vector<int>& durations) {
     state.counters["worst_error_ms"] = median(&RunFigures::worstErrorMs);
     state.counters["median_shown_ms"] = median(&RunFigures::medianShownMs);
     state.counters["cpu_per_tick_ms"] = median(&RunFigures::cpuPerTickMs);
-    // The fields, cells and status line keep pictures of the texts they
-    // showed; the first run makes them, the others copy them.
+    state.counters["cpu_share_percent"] = median(&RunFigures::cpuSharePercent);
+    // The first run, in which every text is new to the font caches.
     state.counters["first_run_cpu_per_tick_ms"] = runs.front().cpuPerTickMs;
     state.counters["ticks"] = double(runs.back().ticks);
 }
@@ -170,6 +209,7 @@ void BM_PlayShortSteps(benchmark::State& state) {
     runPlayback(state, std::vector<int>(500, int(state.range(0))));
 }
 BENCHMARK(BM_PlayShortSteps)
+    ->Arg(1)
     ->Arg(2)
     ->Arg(5)
     ->UseManualTime()

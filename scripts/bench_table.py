@@ -22,8 +22,14 @@ def ms(bench):
     return bench["real_time"] * scale
 
 
+def scaled_figure(runs, name, key):
+    bench = runs.get(name)
+    return None if bench is None else bench.get(key)
+
+
 def main(folder):
     runs = load(folder)
+    scaled = load(Path(folder) / "scale150") if (Path(folder) / "scale150").is_dir() else {}
 
     def figure(name, pick=ms):
         # Settings such as a warm-up time show in the name after a "/".
@@ -81,15 +87,21 @@ def main(folder):
         ("Playback step change, worst error from its due time",
          figure("BM_PlayStrobe/iterations:3/manual_time", counter("worst_error_ms")), "ms",
          "< 0.5 ms", 0.5),
-        ("Playback step in the fields and swatches, median after its due time",
+        ("Playback step painted in the fields, median after its due time",
          figure("BM_PlayStrobe/iterations:3/manual_time", counter("median_shown_ms")), "ms",
-         "(reference)", None),
+         "< 16.7 ms (a frame)", 16.7),
         ("Playback CPU per tick, painting included",
          figure("BM_PlayStrobe/iterations:3/manual_time", counter("cpu_per_tick_ms")), "ms",
-         "< 1 ms", 1),
-        ("Playback CPU per tick in the first run, every text new",
+         "<= 1 ms", 1),
+        ("Playback CPU per tick in the first run",
          figure("BM_PlayStrobe/iterations:3/manual_time", counter("first_run_cpu_per_tick_ms")),
-         "ms", "(reference)", None),
+         "ms", "<= 1 ms", 1),
+        ("Playback CPU per tick at 150 %",
+         scaled_figure(scaled, "BM_PlayStrobe/iterations:3/manual_time", "cpu_per_tick_ms"),
+         "ms", "<= 1.3 ms", 1.3),
+        ("Playback CPU per tick at 150 %, first run",
+         scaled_figure(scaled, "BM_PlayStrobe/iterations:3/manual_time",
+                       "first_run_cpu_per_tick_ms"), "ms", "<= 1.3 ms", 1.3),
         ("`brev check` on a 1 000 000-step file (66 MB), the whole run",
          figure("BM_BrevCheck1M/iterations:5/real_time"), "ms", "< 1 s", 1000),
         ("`brev json` on that file, the whole run",
@@ -104,10 +116,36 @@ def main(folder):
         ("Start to first paint against the minimal window, median of the turns",
          figure(start, counter("editor_per_reference")), "x", "< 1.15 x", 1.15),
     ]
-    for step in (2, 5):
+    turns = "BM_BrevInTurns1M/iterations:5/manual_time"
+    rows += [
+        ("In turns on that file: `brev check`, median", figure(turns, counter("check_ms")), "ms",
+         "(reference)", None),
+        ("In turns: `awk -F,` splitting the same fields, median", figure(turns, counter("awk_ms")),
+         "ms", "(reference)", None),
+        ("In turns: `cat` of the file, median", figure(turns, counter("cat_ms")), "ms",
+         "(reference)", None),
+        ("`brev check` time / awk split time, in turns", figure(turns, counter("check_per_awk")),
+         "x", "<= 1 x", 1 + 1e-9),
+        ("`brev info` time / awk split time, in turns", figure(turns, counter("info_per_awk")),
+         "x", "<= 1 x", 1 + 1e-9),
+        ("`brev json` time / awk split time, in turns", figure(turns, counter("json_per_awk")),
+         "x", "<= 1 x", 1 + 1e-9),
+        ("`brev check` time / `cat` time, in turns (stretch)",
+         figure(turns, counter("check_per_cat")), "x", "<= 10 x", 10 + 1e-9),
+    ]
+    for steps, name, bench in (("1 000 000", "1M", turns),
+                               ("5 000 000", "5M", "BM_BrevPeak5M/iterations:1/manual_time")):
+        for command in ("check", "info", "json"):
+            rows.append((f"Peak resident memory of `brev {command}` on {steps} steps",
+                         figure(bench, counter(f"{command}_peak_MB")), "MB", "< 32 MB", 32))
+    for step in (1, 2, 5):
         rows.append((f"Playback of 500 steps of {step} ms, off the {500 * step} ms sum",
                      figure(f"BM_PlayShortSteps/{step}/iterations:3/manual_time",
                             counter("run_error_percent")), "%", "< 1 %", 1))
+    for step in (1, 2):
+        rows.append((f"Playback of 500 steps of {step} ms, share of a core",
+                     figure(f"BM_PlayShortSteps/{step}/iterations:3/manual_time",
+                            counter("cpu_share_percent")), "%", "< 15 %", 15))
     # Long playback: each step adds a line to the log, which keeps the newest.
     rows += [
         ("Resident growth over 100 000 played steps of 1 ms",
@@ -146,7 +184,9 @@ def main(folder):
     print("|---|---|---|---|")
     for name, value, unit, goal, limit in rows:
         shown = "not run" if value is None else f"{value:.3g} {unit}"
-        met = "" if limit is None or value is None else ("yes" if abs(value) < limit else "NO")
+        inclusive = goal.startswith("<=")
+        met = "" if limit is None or value is None else (
+            "yes" if (abs(value) <= limit if inclusive else abs(value) < limit) else "NO")
         print(f"| {name} | {shown} | {goal} | {met} |")
 
 

@@ -16,6 +16,8 @@
 #include "Artwork.h"
 #include "model/header_fields.h"
 #include "model/step_record.h"
+#include "toolkit/frame_pacer.h"
+#include "toolkit/static_text_label.h"
 
 int PickedRed = 0;
 int PickedGreen = 0;
@@ -52,8 +54,8 @@ W* place(W* widget, int x, int y, int width, int height) {
 QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int width, int height,
                   const QFont& font, const QColor& colour = QColor(),
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
-    toolkit::keepTextPictures(label);
+    auto* label = new toolkit::StaticTextLabel(parent);
+    label->setText(text);
     label->setFont(font);
     label->setAlignment(alignment);
     if (colour.isValid()) {
@@ -176,6 +178,9 @@ TRGB::TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget
     layoutToWidth();
     bindEvents();
     FormCreate();
+    // Playback changes the fields at every step, however short; the window is
+    // painted no faster than its screen shows.
+    new toolkit::FramePacer(this, ticks);
 }
 
 TRGB::~TRGB() {
@@ -209,7 +214,7 @@ void TRGB::buildWindowLevel() {
     Image1 = makePicture(this, artwork::logo(), 35, 12, 169, 45);
 
     StatusBar1 = new toolkit::StatusBar(this);
-    StatusLabel = new QLabel(QString(), StatusBar1);
+    StatusLabel = new toolkit::StaticTextLabel(StatusBar1);
     StatusBar1->addLabel(StatusLabel);
     StatusLabel->setGeometry(6, 3, 603, 17);
 

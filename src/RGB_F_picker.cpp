@@ -4,11 +4,40 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "ImgForm_U.h"
 #include "RGB_F.h"
 #include "toolkit/guard.h"
+
+namespace {
+
+// What tells one file from another at the same path: beside its size and
+// modification time, which a copy keeping times (cp -p, rsync -t, touch -r, an
+// unpacked archive) gives the new file too, its inode and the time its status
+// last changed, which no copy can set.
+QString fileVersion(const QFileInfo& file) {
+    QString version = QStringLiteral("%1|%2|%3")
+                          .arg(file.absoluteFilePath(), QString::number(file.size()),
+                               QString::number(file.lastModified().toMSecsSinceEpoch()));
+#ifndef _WIN32
+    struct stat status {};
+    if (::stat(QFile::encodeName(file.absoluteFilePath()).constData(), &status) == 0) {
+        return version + QStringLiteral("|%1|%2.%3")
+                             .arg(qulonglong(status.st_ino))
+                             .arg(qlonglong(status.st_ctim.tv_sec))
+                             .arg(qlonglong(status.st_ctim.tv_nsec));
+    }
+#endif
+    return version + QStringLiteral("||%1").arg(file.metadataChangeTime().toMSecsSinceEpoch());
+}
+
+}  // namespace
 
 void TRGB::setPicker(TImgForm* picker) {
     ImgForm = picker;
@@ -39,9 +68,7 @@ void TRGB::FormActivate() {
     }
     // A picture that cannot be read is reported once, not at every activation
     // that closing the report itself brings, until the file changes.
-    const QString version = QStringLiteral("%1|%2|%3")
-                                .arg(file.absoluteFilePath(), QString::number(file.size()),
-                                     QString::number(file.lastModified().toMSecsSinceEpoch()));
+    const QString version = fileVersion(file);
     if (version == m_unreadablePicture) {
         return;
     }

@@ -78,7 +78,7 @@ void TRGB::StringGrid1DrawColumnCell(const toolkit::GridCellPaint& cell) {
     const bool selected = cell.row == StringGrid1->selectedRow();
     const QColor fill = QColor::fromRgba(selected ? 0xFFFFFF00 : 0xFFFFFFFF);
     cell.painter->fillRect(enlarged, fill);
-    StringGrid1->drawCellContent(cell, fill);
+    StringGrid1->drawCellText(cell);
 }
 
 void TRGB::bindTableCommands() {

@@ -2,15 +2,10 @@
 #include "brev/play.h"
 
 #include <iostream>
-#include <iterator>
+#include <new>
 
-#include <QByteArray>
-#include <QFile>
-
-#include "model/app_error.h"
 #include "model/header_fields.h"
 #include "model/playback_run.h"
-#include "toolkit/text_file.h"
 
 #ifndef BREV_VERSION
 #define BREV_VERSION "unknown"
@@ -39,35 +34,7 @@ const char kUsageText[] =
     "Exit status: 0 on success, 1 when the command found problems or wrote nothing,\n"
     "2 for a usage error or a file that cannot be read.\n";
 
-// The line a NUL stands on (the reader ends the text there), if any.
-std::optional<size_t> nulLine(std::string_view text) {
-    const size_t nul = text.find('\0');
-    if (nul == std::string_view::npos) {
-        return std::nullopt;
-    }
-    size_t line = 0;
-    for (size_t i = 0; i < nul; ++i) {
-        line += text[i] == '\n' || (text[i] == '\r' && (i + 1 == nul || text[i + 1] != '\n'));
-    }
-    return line;
-}
-
 }  // namespace
-
-model::LineList splitFileLines(std::string_view text, size_t halvesFrom) {
-    text = text.substr(0, text.find('\0'));
-    // Cut after a line feed, so that no line and no CR LF pair is parted.
-    const size_t cut =
-        text.size() < halvesFrom ? std::string_view::npos : text.find('\n', text.size() / 2);
-    if (cut == std::string_view::npos) {
-        return model::splitLineList(text);
-    }
-    auto second = std::async(std::launch::async,
-                             [rest = text.substr(cut + 1)] { return model::splitLineList(rest); });
-    model::LineList lines = model::splitLineList(text.substr(0, cut + 1));
-    lines.append(second.get());
-    return lines;
-}
 
 int usageError(Streams io, const std::string& command, const std::string& message) {
     io.err << "brev" << (command.empty() ? "" : " " + command) << ": " << message << "\n"
@@ -148,37 +115,11 @@ std::optional<std::string> optionValue(const ParsedArgs& parsed,
     return found;
 }
 
-std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
-                                           const std::string& command) {
-    auto file = std::make_unique<EffectFile>();
-    try {
-        std::string input;
-        QByteArray bytes;
-        if (path == "-") {
-            input.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
-            if (io.in.bad()) {
-                throw model::AppError("Cannot read standard input.");
-            }
-            bytes = QByteArray::fromRawData(input.data(), static_cast<qsizetype>(input.size()));
-        } else {
-            bytes = toolkit::readFileBytes(QFile::decodeName(path.c_str()));
-        }
-        std::string decoded;
-        const std::string_view text = toolkit::decodedView(bytes, decoded);
-        file->nulLine = nulLine(text);
-        file->lines = splitFileLines(text);
-    } catch (const std::exception& e) {
-        io.err << "brev " << command << ": " << e.what() << "\n";
-        return nullptr;
-    }
-    if (!file->lines.empty()) {
-        file->head = model::ParseEffectLines(model::LineList{file->lines[0]});
-    }
-    return file;
+HeaderFields headerFields(const EffectFile& file) {
+    return headerFields(file.head);
 }
 
-HeaderFields headerFields(const EffectFile& file) {
-    const model::ParsedEffect& parsed = file.head;
+HeaderFields headerFields(const model::ParsedEffect& parsed) {
     // A freshly started editor: empty name, both boxes at 0.
     HeaderFields fields{false, "", "0", "0"};
     if (parsed.header) {
@@ -206,7 +147,24 @@ PlaybackSummary summarisePlayback(const EffectFile& file) {
     return summary;
 }
 
-int run(const std::vector<std::string>& args, Streams io) {
+model::PlaybackWalk::Step PlaybackCounter::play(const model::StepRecord& row) {
+    const model::PlaybackWalk::Step step = m_walk.play(row);
+    if (step.interval <= 0 && !m_summary.heldAt) {
+        m_summary.heldAt = m_rows;
+    }
+    ++m_rows;
+    return step;
+}
+
+PlaybackSummary PlaybackCounter::summary() const {
+    PlaybackSummary summary = m_summary;
+    summary.totalMs = m_walk.elapsed();
+    return summary;
+}
+
+namespace {
+
+int runCommand(const std::vector<std::string>& args, Streams io) {
     if (args.empty()) {
         io.err << kUsageText;
         return kUsage;
@@ -243,6 +201,22 @@ int run(const std::vector<std::string>& args, Streams io) {
         return usageError(io, "", "unknown option '" + command + "'");
     }
     return usageError(io, "", "unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, Streams io) {
+    // The commands tell of what they cannot read or hold themselves; whatever still
+    // comes up ends the run with a message, never with an abort.
+    const std::string command = args.empty() ? std::string() : " " + args.front();
+    try {
+        return runCommand(args, io);
+    } catch (const std::bad_alloc&) {
+        io.err << "brev" << command << ": out of memory\n";
+    } catch (const std::exception& e) {
+        io.err << "brev" << command << ": " << e.what() << "\n";
+    }
+    return kUsage;
 }
 
 }  // namespace brev

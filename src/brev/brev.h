@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <iosfwd>
 #include <memory>
@@ -10,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "brev/json_text.h"
 #include "model/effect_file.h"
+#include "model/playback_run.h"
 
 // brev, the command-line companion of the editor: each subcommand reads or writes
 // effect files through the editor's own reader, writer and rules.
@@ -30,7 +33,7 @@ struct Streams {
 // Runs brev with the arguments after the program name.
 int run(const std::vector<std::string>& args, Streams io);
 
-// An effect file as the editor's Load reads it.
+// An effect file as the editor's Load reads it, held whole.
 struct EffectFile {
     model::LineList lines;          // decoded, as UTF-8, up to any NUL
     std::optional<size_t> nulLine;  // the line a NUL stands on, where the text has one
@@ -40,13 +43,8 @@ struct EffectFile {
     size_t rowCount() const { return lines.empty() ? 0 : lines.size() - 1; }
 };
 
-// The lines of a text as model::splitLineList gives them. A long text's two halves are
-// split side by side on two threads: the split is the longest step before the rows.
-constexpr size_t kSplitHalvesFrom = 1 << 20;
-model::LineList splitFileLines(std::string_view text, size_t halvesFrom = kSplitHalvesFrom);
-
-// Reads FILE ("-" for standard input) as Load does; on failure tells why on err
-// and gives nothing.
+// Reads FILE ("-" for standard input) whole, as Load does; on failure tells why on err
+// and gives nothing. The commands below read line by line instead (readEffect()).
 std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
                                            const std::string& command);
 
@@ -84,6 +82,66 @@ void forEachRow(const EffectFile& file, Visit&& visit) {
     }
 }
 
+// A run of consecutive lines of an effect file after its first, with the rows Load
+// gives them.
+struct LineBatch {
+    size_t first = 0;  // the index in the file of the batch's first line (1 or more)
+    // lines[0] is empty and stands for no line: lines[k] is the file's line first + k - 1,
+    // as model::ParseEffectRows() reads lines from the second on.
+    model::LineList lines;
+    std::vector<model::StepRecord> rows;  // rows[k] read from lines[k + 1]
+    std::vector<unsigned char> marks;     // what a BatchPrepare noted of each row
+
+    size_t size() const { return lines.empty() ? 0 : lines.size() - 1; }
+    std::string_view line(size_t k) const { return lines[k + 1]; }
+};
+
+// What reading a whole file told.
+struct FileEnd {
+    size_t lines = 0;               // the lines up to any NUL
+    std::optional<size_t> nulLine;  // the line a NUL stands on, where the text has one
+
+    size_t rowCount() const { return lines == 0 ? 0 : lines - 1; }
+};
+
+// Called once, before any batch: line 0 (nullptr for a file without lines) and the
+// header it gives.
+using HeadVisit = std::function<void(const std::string* line0, const model::ParsedEffect& head)>;
+// Called for the batches in order; false reads no more rows (the lines are still
+// counted to the end).
+using BatchVisit = std::function<bool(const LineBatch& batch)>;
+// Called on the threads that read the rows, for each batch once its rows are read, so
+// that work on a row that needs no other row is shared out.
+using BatchPrepare = std::function<void(LineBatch& batch)>;
+// Where bytes come from: fills up to size bytes and gives the count, 0 at the end;
+// raises model::AppError when the bytes cannot be read.
+using ByteSource = std::function<size_t(char* data, size_t size)>;
+
+// Reads an effect file line by line as Load reads it whole (the same decoding, lines and
+// rows), holding only a few thousand lines at a time: the lines are split on one thread
+// and their rows read on others while the caller visits the batches before them. FILE
+// is "-" for standard input, or any file the shell names (a pipe, a FIFO, a device). On
+// failure tells why on err, where name stands for the file in messages, and gives
+// nothing: a file that cannot be opened or read, a line longer than kMaxLineBytes, or
+// memory that runs out (the batches visited before stay visited).
+std::optional<FileEnd> readEffect(const std::string& path, Streams io, const std::string& command,
+                                  const HeadVisit& head, const BatchVisit& batch,
+                                  const BatchPrepare& prepare = {});
+// The same from a source of bytes, named name in messages.
+std::optional<FileEnd> readEffectFrom(const ByteSource& source, const std::string& name, Streams io,
+                                      const std::string& command, const HeadVisit& head,
+                                      const BatchVisit& batch, const BatchPrepare& prepare = {});
+
+// A reading of one file through readEffect() or readEffectFrom(), with these visits.
+using EffectReading = std::function<std::optional<FileEnd>(
+    const HeadVisit& head, const BatchVisit& batch, const BatchPrepare& prepare)>;
+
+// Writes the findings of `brev check` on the file that read reads, as FILE:LINE: message
+// lines with name for FILE, on out; gives their number, or nothing when the file cannot
+// be read (read has told why).
+std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
+                                  std::ostream& out);
+
 // The header fields of a freshly started editor after loading the effect.
 struct HeaderFields {
     bool header = false;  // line 0 is present and a header
@@ -91,6 +149,7 @@ struct HeaderFields {
     std::string slot;
     std::string repeat;
 };
+HeaderFields headerFields(const model::ParsedEffect& head);
 HeaderFields headerFields(const EffectFile& file);
 
 // Playback of the effect after loading it into a freshly started editor.
@@ -99,6 +158,20 @@ struct PlaybackSummary {
     std::optional<size_t> heldAt;  // the row it holds on
 };
 PlaybackSummary summarisePlayback(const EffectFile& file);
+
+// The same, a row at a time: the rows in order until done().
+class PlaybackCounter {
+public:
+    // Gives the step the row plays.
+    model::PlaybackWalk::Step play(const model::StepRecord& row);
+    bool done() const { return m_summary.heldAt.has_value(); }
+    PlaybackSummary summary() const;
+
+private:
+    model::PlaybackWalk m_walk;
+    PlaybackSummary m_summary;
+    size_t m_rows = 0;
+};
 
 int runInfo(const std::vector<std::string>& args, Streams io);
 int runCheck(const std::vector<std::string>& args, Streams io);

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <ostream>
+
+#include <QTemporaryFile>
 
 #include "brev/brev.h"
 #include "brev/json_text.h"
+#include "model/app_error.h"
 #include "model/header_fields.h"
 #include "model/playback.h"
 #include "model/playback_run.h"
@@ -18,7 +22,7 @@ namespace {
 
 const char kCheckUsage[] =
     "Usage: brev check FILE...\n"
-    "Reports, one line each on standard error, as FILE:LINE: message, everything the\n"
+    "Reports, one line each on standard output, as FILE:LINE: message, everything the\n"
     "editor's reader does silently with each FILE or that will bite later: a first line\n"
     "that is no header, lines that are no step lines and blank lines (empty rows),\n"
     "values brought to a bound, characters the reader drops, fields past the fifteenth,\n"
@@ -26,6 +30,8 @@ const char kCheckUsage[] =
     "the step fails), empty durations and durations of 0 (playback holds), texts the\n"
     "value fields show otherwise, and a header without the comma before its closing\n"
     "\"#\" (the repeat count is lost).\n"
+    "\n"
+    "Messages about the run itself (a file that cannot be read) go to standard error.\n"
     "\n"
     "Exit status: 0 when no file has a finding, 1 otherwise, 2 when a file cannot be\n"
     "read (the others are still checked).\n";
@@ -47,7 +53,7 @@ std::string keptText(std::string_view raw) {
     return kept;
 }
 
-std::string quoted(std::string_view text) {
+std::string quotedText(std::string_view text) {
     std::string out;
     appendJsonString(out, text);
     return out;
@@ -121,60 +127,210 @@ RegionShape regionShape(std::string_view region) {
     return shape;
 }
 
+// The total a step line should end with: the sum Save writes for the row.
+int64_t computedTotal(const model::StepRecord& row) {
+    const auto& c = row.cells;
+    const auto read = [](const model::CellText& cell) {
+        return int64_t{model::readIntLenient(cell)};
+    };
+    return read(c[model::ColDuration]) + read(c[model::ColRed]) + read(c[model::ColGreen]) +
+           read(c[model::ColBlue]) + read(c[model::ColWhite]) / 100 + read(c[model::ColWhiteMix]);
+}
+
+// Whether the reader may have brought a value of the row to a bound, which leaves the
+// bound in the cell.
+bool atBound(const model::StepRecord& row) {
+    const auto holds = [&row](int column, std::string_view bound) {
+        return row.cells[column].view() == bound;
+    };
+    return holds(model::ColRed, "255") || holds(model::ColGreen, "255") ||
+           holds(model::ColBlue, "255") || holds(model::ColWhite, "2700") ||
+           holds(model::ColWhite, "6500") || holds(model::ColWhiteMix, "100");
+}
+
+bool knownEffect(std::string_view cell) {
+    return cell == "SMOOTH" || cell == "EDGE" || model::readChannelEffect(cell);
+}
+
+// Whether a line gives no finding of its own: a step line of the written shape whose
+// fields the reader keeps as they stand and within their bounds, with the right total,
+// a duration and levels that the value fields show as they are, and known transition
+// kinds. Only what playback makes of such a row (a failed copy, a share that settles
+// otherwise) can be reported, and that is looked at row by row in order; this part is
+// worked out for many rows side by side, as they are read.
+bool plainStep(std::string_view text, const model::StepRecord& row) {
+    if (!(text.size() >= 3 && text[0] == '$' && text[1] == ',' && text.back() == '$')) {
+        return false;
+    }
+    const std::string_view region = text.substr(2, text.size() - 3);
+    const RegionShape shape = regionShape(region);
+    if (!shape.clean || shape.commas != kStepCommas || atBound(row)) {
+        return false;
+    }
+    if (region.substr(region.rfind(',') + 1) != std::to_string(computedTotal(row))) {
+        return false;
+    }
+    const std::string_view duration = row.cells[model::ColDuration];
+    if (duration.empty() || !fieldKeeps(duration, model::kDurationFieldLimit) ||
+        readNumber(duration) == 0) {
+        return false;
+    }
+    for (const int level : {model::ColRed, model::ColGreen, model::ColBlue}) {
+        const std::string_view cell = row.cells[level];
+        if (cell.empty() || !fieldKeeps(cell, model::kLevelFieldLimit)) {
+            return false;
+        }
+    }
+    for (const int effect : {model::ColRedEffect, model::ColGreenEffect, model::ColBlueEffect,
+                             model::ColWhiteEffect}) {
+        if (!knownEffect(row.cells[effect])) {
+            return false;
+        }
+    }
+    // A share of 0 to 100 in plain digits is the one the two share fields settle on.
+    const std::string_view mix = row.cells[model::ColWhiteMix];
+    return !mix.empty() && fieldKeeps(mix, 3) && (mix.size() == 1 || mix[0] != '0') &&
+           readNumber(mix) <= 100;
+}
+
+// Notes the plain steps of a batch.
+void markPlainSteps(LineBatch& batch) {
+    batch.marks.resize(batch.size());
+    for (size_t k = 0; k < batch.size(); ++k) {
+        batch.marks[k] = plainStep(batch.line(k), batch.rows[k]);
+    }
+}
+
+// One file's findings, kept until the file is read: the finding of a NUL comes before
+// all others but is known only at the end. Past a megabyte they wait in a temporary
+// file, so that the findings of no file fill the memory.
+class FindingSpool {
+public:
+    std::string& text() { return m_text; }
+
+    void spillIfLarge() {
+        if (m_text.size() < kSpillSize) {
+            return;
+        }
+        if (!m_file) {
+            m_file = std::make_unique<QTemporaryFile>();
+            if (!m_file->open()) {
+                throw model::AppError("cannot keep the findings in a temporary file: " +
+                                      m_file->errorString().toStdString());
+            }
+        }
+        if (m_file->write(m_text.data(), static_cast<qint64>(m_text.size())) !=
+            static_cast<qint64>(m_text.size())) {
+            throw model::AppError("cannot keep the findings in a temporary file: " +
+                                  m_file->errorString().toStdString());
+        }
+        m_text.clear();
+    }
+
+    void writeTo(std::ostream& out) {
+        if (m_file) {
+            m_file->seek(0);
+            std::vector<char> buffer(1 << 16);
+            for (qint64 got; (got = m_file->read(buffer.data(), qint64(buffer.size()))) > 0;) {
+                out.write(buffer.data(), static_cast<std::streamsize>(got));
+            }
+        }
+        out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+    }
+
+private:
+    static constexpr size_t kSpillSize = 1 << 20;
+    std::string m_text;
+    std::unique_ptr<QTemporaryFile> m_file;
+};
+
 class FileChecker {
 public:
-    FileChecker(const std::string& name, const EffectFile& file, std::string& out)
-        : m_name(name), m_file(file), m_out(out) {}
+    FileChecker(const std::string& name, FindingSpool& spool)
+        : m_name(name), m_spool(spool), m_out(&spool.text()) {}
 
-    // Gives the number of findings.
-    size_t run() {
-        const auto& lines = m_file.lines;
-        if (lines.empty()) {
+    void header(const std::string* line0, const model::ParsedEffect& head) {
+        if (line0) {
+            m_line0Blank = isBlank(*line0);
+            checkHeader(*line0, head);
+        }
+    }
+
+    void batch(const LineBatch& batch) {
+        const auto plainAt = [&batch](size_t k) {
+            return k < batch.marks.size() && batch.marks[k] != 0;
+        };
+        for (size_t k = 0; k < batch.size(); ++k) {
+            const model::StepRecord& row = batch.rows[k];
+            // A plain step, copied while every level field holds a number, is copied whole:
+            // its fields then hold its own texts and the swatches and shares follow from
+            // them alone, whatever came before. So within a run of such steps only the last
+            // is walked, which leaves the fields as walking them all would, and the others
+            // are copied and play their duration, with nothing to report.
+            if (plainAt(k) && plainAt(k + 1) && m_walked && levelsHoldNumbers()) {
+                continue;
+            }
+            const model::PlaybackWalk::Step step = m_walk.play(row);
+            m_walked = true;
+            const bool plain =
+                k < batch.marks.size() && batch.marks[k] && step.copy == model::RowCopy::Copied &&
+                m_walk.preview().fields().whiteShare == row.cells[model::ColWhiteMix].view();
+            if (!plain) {
+                checkStep(batch.first + k, batch.line(k), row, step, m_walk.preview(), m_held);
+            }
+            if (step.interval <= 0) {
+                m_held = true;
+            }
+        }
+        m_spool.spillIfLarge();
+    }
+
+    // Whether no level field is empty, so that no copy can fail on one left so.
+    bool levelsHoldNumbers() const {
+        const model::ValueFieldTexts& fields = m_walk.preview().fields();
+        return !fields.red.empty() && !fields.green.empty() && !fields.blue.empty();
+    }
+
+    // Writes the findings in order; gives their number.
+    size_t finish(const FileEnd& end, std::ostream& out) {
+        std::string before;
+        m_out = &before;
+        if (end.lines == 0) {
             finding(0, "empty file: no header and no steps");
         }
-        checkNul();
-        if (!lines.empty()) {
-            checkHeader(lines[0]);
-            if (lines.size() == 1 && !isBlank(lines[0])) {
-                finding(0, "the effect has no steps");
-            }
+        if (end.nulLine) {
+            finding(*end.nulLine,
+                    "NUL character: the reader stops here and ignores the rest of the file");
         }
-        model::PlaybackWalk walk;
-        bool held = false;
-        forEachRow(m_file, [&](size_t r, const model::StepRecord& row) {
-            const model::PlaybackWalk::Step step = walk.play(row);
-            checkStep(r + 1, row, step, walk.preview(), held);
-            if (step.interval <= 0) {
-                held = true;
-            }
-            return true;
-        });
+        std::string after;
+        m_out = &after;
+        if (end.lines == 1 && !m_line0Blank) {
+            finding(0, "the effect has no steps");
+        }
+        out.write(before.data(), static_cast<std::streamsize>(before.size()));
+        m_spool.writeTo(out);
+        out.write(after.data(), static_cast<std::streamsize>(after.size()));
         return m_count;
     }
 
 private:
     void finding(size_t lineIndex, const std::string& message) {
-        m_out += m_name;
-        m_out += ':';
-        m_out += std::to_string(lineIndex + 1);
-        m_out += ": ";
-        m_out += message;
-        m_out += '\n';
+        std::string& out = *m_out;
+        out += m_name;
+        out += ':';
+        out += std::to_string(lineIndex + 1);
+        out += ": ";
+        out += message;
+        out += '\n';
         ++m_count;
-    }
-
-    void checkNul() {
-        if (m_file.nulLine) {
-            finding(*m_file.nulLine,
-                    "NUL character: the reader stops here and ignores the rest of the file");
-        }
     }
 
     // The drop of characters in one field, said with what the field is read as.
     void droppedCharacters(size_t line, const char* field, std::string_view raw) {
         const std::string kept = keptText(raw);
         if (kept.size() != raw.size()) {
-            finding(line, std::string(field) + " " + quoted(raw) + " is read as " + quoted(kept) +
+            finding(line, std::string(field) + " " + quotedText(raw) + " is read as " +
+                              quotedText(kept) +
                               " (the reader keeps only ASCII letters and digits)");
         }
     }
@@ -184,26 +340,26 @@ private:
         if (text.empty()) {
             finding(0, std::string("empty ") + field + ": the " + field + " field shows 0");
         } else if (value < 0) {
-            finding(0, std::string(field) + " " + quoted(text) + " is no number: the " + field +
+            finding(0, std::string(field) + " " + quotedText(text) + " is no number: the " + field +
                            " field keeps its previous value (0 in a freshly started editor)");
         } else if (!model::tryReadInt(text) || *model::tryReadInt(text) > most) {
             finding(0, std::string(field) + " " + std::string(text) + " is above " +
                            std::to_string(most) + ": the " + field + " field shows " +
                            std::to_string(most));
         } else if (std::to_string(value) != text) {
-            finding(0, std::string(field) + " " + quoted(text) + " shows as " +
+            finding(0, std::string(field) + " " + quotedText(text) + " shows as " +
                            std::to_string(value) + " in the " + field + " field");
         }
     }
 
-    void checkHeader(std::string_view line) {
+    void checkHeader(std::string_view line, const model::ParsedEffect& head) {
         if (isBlank(line)) {
             finding(0,
                     "blank first line: no header is read; the slot, name and repeat fields "
                     "keep their texts");
             return;
         }
-        if (!m_file.head.header) {
+        if (!head.header) {
             const bool step =
                 line.size() >= 3 && line[0] == '$' && line[1] == ',' && line.back() == '$';
             const std::string trimmed = model::trim(line);
@@ -231,17 +387,17 @@ private:
         } else if (commas > 3) {
             finding(0, "the header has " + std::to_string(std::min(commas, kLineFields)) +
                            " fields where 3 are read (a comma in the name?): the name reads as " +
-                           quoted(m_file.head.header->name) + " and the repeat count as " +
-                           quoted(m_file.head.header->repeat));
+                           quotedText(head.header->name) + " and the repeat count as " +
+                           quotedText(head.header->repeat));
         } else if (!m_pieces[3].empty()) {
-            finding(0, "text " + quoted(m_pieces[3]) +
+            finding(0, "text " + quotedText(m_pieces[3]) +
                            " between the last comma and the closing \"#\" is ignored");
         }
         static const char* const kNames[] = {"slot", "name", "repeat"};
         for (size_t f = 0; f < 3 && f < commas; ++f) {
             droppedCharacters(0, kNames[f], m_pieces[f]);
         }
-        const model::EffectHeader& header = *m_file.head.header;
+        const model::EffectHeader& header = *head.header;
         if (commas >= 1) {
             spinText("slot", header.slot, model::kMaxSlot);
         }
@@ -250,9 +406,9 @@ private:
         }
     }
 
-    void checkStep(size_t i, const model::StepRecord& row, const model::PlaybackWalk::Step& step,
-                   const model::FieldPreview& preview, bool heldBefore) {
-        const std::string_view line = m_file.lines[i];
+    void checkStep(size_t i, std::string_view line, const model::StepRecord& row,
+                   const model::PlaybackWalk::Step& step, const model::FieldPreview& preview,
+                   bool heldBefore) {
         if (isBlank(line)) {
             finding(i, "blank line: gives an empty row");
             return;
@@ -273,13 +429,7 @@ private:
         const bool clean = shape.clean;
         // A clean line of the written shape needs its fields one by one only where the
         // reader may have brought a value to a bound, which leaves the bound in the cell.
-        const auto holds = [&row](int column, std::string_view bound) {
-            return row.cells[column].view() == bound;
-        };
-        const bool atBound = holds(model::ColRed, "255") || holds(model::ColGreen, "255") ||
-                             holds(model::ColBlue, "255") || holds(model::ColWhite, "2700") ||
-                             holds(model::ColWhite, "6500") || holds(model::ColWhiteMix, "100");
-        if (!clean || commas != kStepCommas || atBound) {
+        if (!clean || commas != kStepCommas || atBound(row)) {
             splitRaw(region, m_pieces);
         } else {
             m_pieces.clear();
@@ -332,7 +482,8 @@ private:
         const std::string_view mix = row.cells[model::ColWhiteMix];
         const std::string& shown = preview.fields().whiteShare;
         if (shown != mix) {
-            finding(i, "mix " + quoted(mix) + " shows as " + shown + " in the white share field");
+            finding(i,
+                    "mix " + quotedText(mix) + " shows as " + shown + " in the white share field");
         }
     }
 
@@ -364,8 +515,8 @@ private:
         const auto hundreds = readNumber(white);
         if (!hundreds) {
             if (stored > 11) {
-                finding(i,
-                        "white field " + quoted(white) + " is no number: white is read as 2700 K");
+                finding(i, "white field " + quotedText(white) +
+                               " is no number: white is read as 2700 K");
             }
         } else {
             const int64_t kelvin = int64_t{*hundreds} * 100;
@@ -384,16 +535,9 @@ private:
     }
 
     void checkTotal(size_t i, const model::StepRecord& row, std::string_view total) {
-        const auto& c = row.cells;
-        const auto read = [](const model::CellText& cell) {
-            return int64_t{model::readIntLenient(cell)};
-        };
-        const int64_t computed = read(c[model::ColDuration]) + read(c[model::ColRed]) +
-                                 read(c[model::ColGreen]) + read(c[model::ColBlue]) +
-                                 read(c[model::ColWhite]) / 100 + read(c[model::ColWhiteMix]);
-        const std::string expected = std::to_string(computed);
+        const std::string expected = std::to_string(computedTotal(row));
         if (total != expected) {
-            finding(i, "total " + quoted(total) + " differs from the computed " + expected +
+            finding(i, "total " + quotedText(total) + " differs from the computed " + expected +
                            " (the reader ignores it; saving writes " + expected + ")");
         }
     }
@@ -409,7 +553,7 @@ private:
         }
         const auto value = readNumber(duration);
         if (!value) {
-            finding(i, "duration " + quoted(duration) +
+            finding(i, "duration " + quotedText(duration) +
                            " is no number: playback shows this step for 1000 ms");
         } else if (*value == 0) {
             if (step.interval <= 0 && !heldBefore) {
@@ -428,7 +572,7 @@ private:
             return;  // the field shows it as it is
         }
         const std::string shown = model::valueFieldText(duration, model::kDurationFieldLimit);
-        finding(i, "duration " + quoted(duration) + " shows as " + quoted(shown) +
+        finding(i, "duration " + quotedText(duration) + " shows as " + quotedText(shown) +
                        " in the duration field");
     }
 
@@ -449,11 +593,11 @@ private:
                 const std::string_view cell = row.cells[kLevels[k].column];
                 const std::string cause =
                     kLevels[k].column <= preview.failedColumn()
-                        ? std::string(kLevels[k].name) + " " + quoted(cell) + " has no digits"
+                        ? std::string(kLevels[k].name) + " " + quotedText(cell) + " has no digits"
                         : std::string("the ") + kLevels[k].name +
                               " field is still empty from an earlier step";
                 finding(i, cause + ": showing this step stops with the error " +
-                               quoted(preview.error()) +
+                               quotedText(preview.error()) +
                                "; the swatches keep showing the previous step");
                 break;
             }
@@ -469,12 +613,12 @@ private:
                 step.copy != model::RowCopy::Failed || column <= preview.failedColumn();
             if (shown.empty()) {
                 if (step.copy != model::RowCopy::Failed) {
-                    finding(i, std::string(kLevels[k].name) + " " + quoted(cell) +
+                    finding(i, std::string(kLevels[k].name) + " " + quotedText(cell) +
                                    " has no digits: the " + kLevels[k].name +
                                    " field is left empty and the colour swatch is not repainted");
                 }
             } else if (shown != cell && reached) {
-                finding(i, std::string(kLevels[k].name) + " " + quoted(cell) + " shows as " +
+                finding(i, std::string(kLevels[k].name) + " " + quotedText(cell) + " shows as " +
                                shown + " in the " + kLevels[k].name + " field and the swatch");
             }
         }
@@ -491,23 +635,44 @@ private:
         for (const auto& effect : kEffects) {
             const std::string_view cell = row.cells[effect.column];
             // The texts a saved file holds are read at once.
-            if (cell == "SMOOTH" || cell == "EDGE" || model::readChannelEffect(cell)) {
+            if (knownEffect(cell)) {
                 continue;
             }
-            finding(i, std::string(effect.name) + " effect " + quoted(cell) +
+            finding(i, std::string(effect.name) + " effect " + quotedText(cell) +
                            " is neither SMOOTH nor EDGE: the " + effect.name +
                            " channel keeps its transition kind");
         }
     }
 
     const std::string& m_name;
-    const EffectFile& m_file;
-    std::string& m_out;
+    FindingSpool& m_spool;
+    std::string* m_out;
     std::vector<std::string_view> m_pieces;
     size_t m_count = 0;
+    bool m_line0Blank = false;
+    model::PlaybackWalk m_walk;
+    bool m_walked = false;  // a row has been walked: the first sets playback going
+    bool m_held = false;
 };
 
 }  // namespace
+
+std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
+                                  std::ostream& out) {
+    FindingSpool spool;
+    FileChecker checker(name, spool);
+    const auto end = read([&](const std::string* line0,
+                              const model::ParsedEffect& head) { checker.header(line0, head); },
+                          [&](const LineBatch& batch) {
+                              checker.batch(batch);
+                              return true;
+                          },
+                          markPlainSteps);
+    if (!end) {
+        return std::nullopt;
+    }
+    return checker.finish(*end, out);
+}
 
 int runCheck(const std::vector<std::string>& args, Streams io) {
     int exitCode = kOk;
@@ -520,17 +685,18 @@ int runCheck(const std::vector<std::string>& args, Streams io) {
     }
     bool unreadable = false;
     bool found = false;
-    std::string report;
     for (const std::string& name : parsed->operands) {
-        const auto file = readEffectFile(name, io, "check");
-        if (!file) {
+        const auto count = checkEffect(
+            [&](const HeadVisit& head, const BatchVisit& batch, const BatchPrepare& prepare) {
+                return readEffect(name, io, "check", head, batch, prepare);
+            },
+            name, io.out);
+        if (!count) {
             unreadable = true;
             continue;
         }
-        report.clear();
-        found |= FileChecker(name, *file, report).run() > 0;
-        io.err.write(report.data(), static_cast<std::streamsize>(report.size()));
-        io.err.flush();
+        found |= *count > 0;
+        io.out.flush();
     }
     if (unreadable) {
         return kUsage;

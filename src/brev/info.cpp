@@ -28,21 +28,30 @@ int runInfo(const std::vector<std::string>& args, Streams io) {
     if (parsed->operands.size() != 1) {
         return usageError(io, "info", "needs exactly one FILE");
     }
-    const auto file = readEffectFile(parsed->operands.front(), io, "info");
-    if (!file) {
+    HeaderFields header;
+    PlaybackCounter playback;
+    const auto end = readEffect(
+        parsed->operands.front(), io, "info",
+        [&](const std::string*, const model::ParsedEffect& head) { header = headerFields(head); },
+        [&](const LineBatch& batch) {
+            for (size_t k = 0; k < batch.size() && !playback.done(); ++k) {
+                playback.play(batch.rows[k]);
+            }
+            return !playback.done();
+        });
+    if (!end) {
         return kUsage;
     }
-    const HeaderFields header = headerFields(*file);
-    const PlaybackSummary playback = summarisePlayback(*file);
+    const PlaybackSummary summary = playback.summary();
     io.out << "header: " << (header.header ? "yes" : "no") << "\n"
            << "name: " << header.name << "\n"
            << "slot: " << header.slot << "\n"
            << "repeat: " << header.repeat << "\n"
-           << "steps: " << file->rowCount() << "\n";
-    if (playback.heldAt) {
-        io.out << "playback: holds at step " << *playback.heldAt + 1 << "\n";
+           << "steps: " << end->rowCount() << "\n";
+    if (summary.heldAt) {
+        io.out << "playback: holds at step " << *summary.heldAt + 1 << "\n";
     } else {
-        io.out << "playback: " << playback.totalMs << " ms\n";
+        io.out << "playback: " << summary.totalMs << " ms\n";
     }
     return kOk;
 }

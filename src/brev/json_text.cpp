@@ -1,5 +1,6 @@
 #include "brev/json_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -67,20 +68,67 @@ void appendUtf8(std::string& out, uint32_t code) {
 }
 
 struct ParseError : std::runtime_error {
-    ParseError(size_t at, const std::string& what) : std::runtime_error(what), offset(at) {}
-    size_t offset;
+    ParseError(size_t atLine, size_t atColumn, const std::string& what)
+        : std::runtime_error(what), line(atLine), column(atColumn) {}
+    size_t line;
+    size_t column;
 };
 
+// Shown in a message: the start of a long text.
+std::string shown(const std::string& text) {
+    std::string out = text.size() > 24 ? text.substr(0, 24) + "..." : text;
+    std::string json;
+    appendJsonString(json, out);
+    return json;
+}
+
+// A JSON number: -? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?
+bool isJsonNumber(std::string_view text) {
+    size_t i = 0;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i > from;
+    };
+    if (i < text.size() && text[i] == '-') {
+        ++i;
+    }
+    if (i < text.size() && text[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) {
+            return false;
+        }
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (!digits()) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
 // A reader that expects the effect's shape at every step, so that it never recurses
-// and never keeps more than the effect itself.
+// and never keeps more than the effect itself. It reads its text piece by piece, and
+// hands each row on as soon as it is read where it is given somewhere to hand it.
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_text(text) {}
+    Reader(const JsonSource& source, const RowSink& sink) : m_source(source), m_sink(sink) {}
 
     EffectDocument document() {
         EffectDocument doc;
         // A UTF-8 byte-order mark may be ignored.
-        if (m_text.substr(0, 3) == "\xEF\xBB\xBF") {
+        if (fill(3) && std::string_view(m_buf).substr(m_pos, 3) == "\xEF\xBB\xBF") {
             m_pos = 3;
         }
         skipSpace();
@@ -96,7 +144,7 @@ public:
                 if (peek() != '"') {
                     fail("expected a key in double quotes");
                 }
-                const size_t keyAt = m_pos;
+                const size_t keyAt = offset();
                 const std::string key = string();
                 int index = -1;
                 for (int k = 0; k < 5; ++k) {
@@ -123,10 +171,10 @@ public:
                         doc.name = stringValue("name");
                         break;
                     case 2:
-                        doc.slot = stringValue("slot");
+                        doc.slot = textValue("slot");
                         break;
                     case 3:
-                        doc.repeat = stringValue("repeat");
+                        doc.repeat = textValue("repeat");
                         break;
                     default:
                         rows(doc.rows);
@@ -140,7 +188,7 @@ public:
             }
         }
         skipSpace();
-        if (m_pos < m_text.size()) {
+        if (!atEnd()) {
             fail("unexpected text after the object");
         }
         return doc;
@@ -152,61 +200,125 @@ public:
         return out.substr(1, out.size() - 2);
     }
 
-    [[noreturn]] void fail(size_t at, const std::string& what) { throw ParseError(at, what); }
+    // The place is on the line being read: the text between it and the reading holds
+    // no line feed (only blanks between values do, and those are counted as read).
+    [[noreturn]] void fail(size_t at, const std::string& what) {
+        throw ParseError(m_line, at - m_lineStart + 1, what);
+    }
     [[noreturn]] void fail(const std::string& what) {
-        if (m_pos >= m_text.size()) {
-            fail(m_pos, what + ", found the end of the text");
+        if (atEnd()) {
+            // Something read and then the end: a text cut off, as by a stopped writer.
+            fail(offset(), what + ", found the end of the text" +
+                               (offset() > 0 ? ": the text is cut off" : ""));
         }
-        fail(m_pos, what);
+        fail(offset(), what);
     }
 
 private:
-    char peek() const { return m_pos < m_text.size() ? m_text[m_pos] : '\0'; }
-    bool atEnd() const { return m_pos >= m_text.size(); }
+    static constexpr size_t kPiece = 1 << 16;
+
+    size_t offset() const { return m_base + m_pos; }
+
+    // Whether count bytes are at hand from the reading on, reading more where needed.
+    bool fill(size_t count) {
+        while (m_buf.size() - m_pos < count) {
+            if (m_ended) {
+                return false;
+            }
+            if (m_pos >= kPiece) {
+                m_buf.erase(0, m_pos);
+                m_base += m_pos;
+                m_pos = 0;
+            }
+            const size_t had = m_buf.size();
+            m_buf.resize(had + kPiece);
+            const size_t got = m_source(&m_buf[had], kPiece);
+            m_buf.resize(had + got);
+            m_ended = got == 0;
+        }
+        return true;
+    }
+
+    char peek() { return m_pos < m_buf.size() || fill(1) ? m_buf[m_pos] : '\0'; }
+    bool atEnd() { return m_pos >= m_buf.size() && !fill(1); }
 
     void skipSpace() {
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos];
+        while (!atEnd()) {
+            const char c = m_buf[m_pos];
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
                 break;
             }
             ++m_pos;
+            if (c == '\n') {
+                ++m_line;
+                m_lineStart = offset();
+            }
         }
     }
 
     void expect(char c) {
-        if (atEnd() || m_text[m_pos] != c) {
+        if (atEnd() || m_buf[m_pos] != c) {
             fail(std::string("expected '") + c + "'");
         }
         ++m_pos;
     }
 
-    // What kind of value starts here, for the messages.
-    std::string kindHere() const {
-        switch (peek()) {
+    // The word of letters here, up to six of them.
+    std::string wordHere() {
+        fill(6);
+        std::string word;
+        for (size_t i = m_pos; i < m_buf.size() && word.size() < 6; ++i) {
+            const char c = m_buf[i];
+            if (c < 'a' || c > 'z') {
+                break;
+            }
+            word += c;
+        }
+        return word;
+    }
+
+    // Refuses the value here: what was wanted, and what is found.
+    [[noreturn]] void failKind(const std::string& wanted) {
+        if (atEnd()) {
+            fail(wanted);
+        }
+        const char c = peek();
+        if (c >= 'a' && c <= 'z') {
+            const std::string word = wordHere();
+            if (word == "true" || word == "false") {
+                fail(wanted + ", found a boolean");
+            }
+            if (word == "null") {
+                fail(wanted + ", found null");
+            }
+            // A word that the end of the text cuts short of a value.
+            const bool atTextEnd = !fill(word.size() + 1);
+            for (const char* literal : {"true", "false", "null"}) {
+                if (atTextEnd && std::string_view(literal).substr(0, word.size()) == word) {
+                    fail(offset(),
+                         wanted + ", but the text ends in \"" + word + "\": the text is cut off");
+                }
+            }
+            fail(wanted + ", found \"" + word + "\", which is no JSON value");
+        }
+        switch (c) {
             case '"':
-                return "a string";
+                fail(wanted + ", found a string");
             case '{':
-                return "an object";
+                fail(wanted + ", found an object");
             case '[':
-                return "an array";
-            case 't':
-            case 'f':
-                return "a boolean";
-            case 'n':
-                return "null";
+                fail(wanted + ", found an array");
             default:
                 break;
         }
-        const char c = peek();
         if (c == '-' || (c >= '0' && c <= '9')) {
-            return "a number";
+            fail(wanted + ", found a number");
         }
-        return "no JSON value";
+        fail(wanted + ", found no JSON value");
     }
 
     bool literal(std::string_view word) {
-        if (m_text.substr(m_pos, word.size()) == word) {
+        if (fill(word.size()) && std::string_view(m_buf).substr(m_pos, word.size()) == word) {
             m_pos += word.size();
             return true;
         }
@@ -220,14 +332,43 @@ private:
         if (literal("false")) {
             return false;
         }
-        fail(std::string(what) + " must be true or false, found " + kindHere());
+        failKind(std::string(what) + " must be true or false");
     }
 
     std::string stringValue(const std::string& what) {
         if (peek() != '"') {
-            fail(what + " must be a string, found " + kindHere());
+            failKind(what + " must be a string");
         }
         return string();
+    }
+
+    // A string, or a whole number of 0 or more whose digits stand for it, as a text.
+    std::string textValue(const std::string& what) {
+        const char c = peek();
+        if (c == '"') {
+            return string();
+        }
+        const std::string wanted = what + " must be a string or a whole number of 0 or more";
+        if (c != '-' && (c < '0' || c > '9')) {
+            failKind(wanted);
+        }
+        const size_t at = offset();
+        std::string number;
+        for (char d; !atEnd() && (((d = m_buf[m_pos]) >= '0' && d <= '9') || d == '-' || d == '+' ||
+                                  d == '.' || d == 'e' || d == 'E');) {
+            if (number.size() >= kMaxLineBytes) {
+                fail(at, "a number longer than " + std::to_string(kMaxLineBytes) + " characters");
+            }
+            number += d;
+            ++m_pos;
+        }
+        if (!isJsonNumber(number)) {
+            fail(at, "malformed number " + shown(number));
+        }
+        if (number[0] == '-' || number.find_first_of(".eE") != std::string::npos) {
+            fail(at, wanted + ", found " + shown(number));
+        }
+        return number;
     }
 
     unsigned hex4() {
@@ -253,13 +394,18 @@ private:
 
     // A string, at its opening quote.
     std::string string() {
+        const size_t at = offset();
         ++m_pos;
         std::string out;
         for (;;) {
             if (atEnd()) {
                 fail("unterminated string");
             }
-            const auto c = static_cast<unsigned char>(m_text[m_pos]);
+            if (out.size() > kMaxLineBytes) {
+                fail(at, "a string longer than " + std::to_string(kMaxLineBytes) +
+                             " bytes, more than brev holds");
+            }
+            const auto c = static_cast<unsigned char>(m_buf[m_pos]);
             if (c == '"') {
                 ++m_pos;
                 return out;
@@ -295,7 +441,7 @@ private:
                     case 'u': {
                         uint32_t code = hex4();
                         if (code >= 0xDC00 && code <= 0xDFFF) {
-                            fail(m_pos - 6, "a low surrogate \\u escape without its high one");
+                            fail(offset() - 6, "a low surrogate \\u escape without its high one");
                         }
                         if (code >= 0xD800 && code <= 0xDBFF) {
                             if (!literal("\\u")) {
@@ -303,7 +449,8 @@ private:
                             }
                             const uint32_t low = hex4();
                             if (low < 0xDC00 || low > 0xDFFF) {
-                                fail(m_pos - 6, "a high surrogate \\u escape without its low one");
+                                fail(offset() - 6,
+                                     "a high surrogate \\u escape without its low one");
                             }
                             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                         }
@@ -316,34 +463,58 @@ private:
                 }
                 continue;
             }
-            const size_t length = utf8SequenceLength(m_text, m_pos);
+            if (c < 0x80) {
+                // Runs of plain characters, the usual case, are taken whole.
+                size_t end = m_pos + 1;
+                while (end < m_buf.size()) {
+                    const auto d = static_cast<unsigned char>(m_buf[end]);
+                    if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') {
+                        break;
+                    }
+                    ++end;
+                }
+                out.append(m_buf, m_pos, end - m_pos);
+                m_pos = end;
+                continue;
+            }
+            fill(4);
+            const size_t length = utf8SequenceLength(m_buf, m_pos);
             if (length == 0) {
                 fail("a byte that is no valid UTF-8");
             }
-            out.append(m_text.substr(m_pos, length));
+            out.append(m_buf, m_pos, length);
             m_pos += length;
         }
     }
 
     void rows(model::StepList& rows) {
         if (peek() != '[') {
-            fail("rows must be an array of rows, found " + kindHere());
+            failKind("rows must be an array of rows");
         }
         ++m_pos;
         if (closesAtOnce(']')) {
             return;
         }
+        size_t number = 0;
+        model::StepRecord record;
         do {
             skipSpace();
-            rows.push_back(model::StepRecord{});
-            row(rows[rows.size() - 1], rows.size());
+            ++number;
+            if (m_sink) {
+                record = model::StepRecord{};
+                row(record, number);
+                m_sink(record, number);
+            } else {
+                rows.push_back(model::StepRecord{});
+                row(rows[rows.size() - 1], number);
+            }
         } while (anotherItem(']', "expected ',' or ']' after a row"));
     }
 
     void row(model::StepRecord& record, size_t number) {
         const std::string which = "row " + std::to_string(number);
         if (peek() != '[') {
-            fail(which + " must be an array of cell texts, found " + kindHere());
+            failKind(which + " must be an array of cell texts");
         }
         ++m_pos;
         if (closesAtOnce(']')) {
@@ -355,11 +526,13 @@ private:
             if (cells == model::kStepColumns) {
                 fail(which + " has more than " + std::to_string(model::kStepColumns) + " cells");
             }
-            if (peek() != '"') {
-                fail(which + ", cell " + std::to_string(cells + 1) + " must be a string, found " +
-                     kindHere());
+            const char c = peek();
+            if (c == '"') {
+                record.cells[cells++] = string();
+            } else {
+                record.cells[cells] = textValue(which + ", cell " + std::to_string(cells + 1));
+                ++cells;
             }
-            record.cells[cells++] = string();
         } while (anotherItem(']', "expected ',' or ']' in ", which));
     }
 
@@ -390,8 +563,14 @@ private:
         return false;
     }
 
-    std::string_view m_text;
-    size_t m_pos = 0;
+    const JsonSource& m_source;
+    const RowSink& m_sink;
+    std::string m_buf;     // the text from m_base on
+    size_t m_pos = 0;      // the reading, in m_buf
+    size_t m_base = 0;     // where m_buf starts in the text
+    bool m_ended = false;  // the source has given all
+    size_t m_line = 1;
+    size_t m_lineStart = 0;  // where the line being read starts in the text
 };
 
 }  // namespace
@@ -456,25 +635,26 @@ void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::optional<EffectDocument> readEffectJson(std::string_view text, std::string& error) {
+std::optional<EffectDocument> readEffectJson(const JsonSource& source, std::string& error,
+                                             const RowSink& rows) {
     try {
-        Reader reader(text);
+        Reader reader(source, rows);
         return reader.document();
     } catch (const ParseError& e) {
-        size_t line = 1;
-        size_t column = 1;
-        for (size_t i = 0; i < e.offset && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        error =
-            "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + e.what();
+        error = "line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " +
+                e.what();
         return std::nullopt;
     }
+}
+
+std::optional<EffectDocument> readEffectJson(std::string_view text, std::string& error) {
+    const JsonSource source = [&text](char* data, size_t size) {
+        const size_t count = std::min(size, text.size());
+        std::copy(text.data(), text.data() + count, data);
+        text.remove_prefix(count);
+        return count;
+    };
+    return readEffectJson(source, error, RowSink());
 }
 
 }  // namespace brev

@@ -23,7 +23,7 @@ const char kRenderUsage[] =
     "what the swatches still show, white at the start. A step whose duration of 0\n"
     "holds playback takes the right half of the picture, the steps before it the left.\n"
     "\n"
-    "  -o, --output OUT.png   the picture to write (PNG)\n"
+    "  -o, --output OUT.png   the picture to write (PNG); - for standard output\n"
     "  --width W              its width in pixels, 1 to 8192 (1000)\n"
     "  --height H             its height in pixels, 2 to 8192 (100)\n"
     "\n"
@@ -105,20 +105,37 @@ int runRender(const std::vector<std::string>& args, Streams io) {
         height = *value;
     }
 
-    const auto file = readEffectFile(parsed->operands.front(), io, "render");
-    if (!file) {
+    // Playback's length is known only at the end: each step keeps only what it shows
+    // and for how long.
+    struct Shown {
+        int32_t interval;
+        model::Argb colour;
+        model::Argb white;
+    };
+    std::vector<Shown> shown;
+    PlaybackCounter playback;
+    const auto end = readEffect(
+        parsed->operands.front(), io, "render",
+        [](const std::string*, const model::ParsedEffect&) {},
+        [&](const LineBatch& batch) {
+            for (size_t k = 0; k < batch.size() && !playback.done(); ++k) {
+                const model::PlaybackWalk::Step step = playback.play(batch.rows[k]);
+                shown.push_back({step.interval, step.colour, step.white});
+            }
+            return !playback.done();
+        });
+    if (!end) {
         return kUsage;
     }
-    if (file->rowCount() == 0) {
+    if (end->rowCount() == 0) {
         io.err << "brev render: " << parsed->operands.front()
                << ": the effect has no steps; no picture written\n";
         return kProblems;
     }
 
-    // First the length of the run, then the steps at their places on it.
-    const PlaybackSummary playback = summarisePlayback(*file);
+    const PlaybackSummary summary = playback.summary();
     // A hold lasts for ever: it is drawn as long as all the steps before it.
-    const int64_t total = playback.heldAt ? 2 * playback.totalMs : playback.totalMs;
+    const int64_t total = summary.heldAt ? 2 * summary.totalMs : summary.totalMs;
 
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull()) {
@@ -126,15 +143,18 @@ int runRender(const std::vector<std::string>& args, Streams io) {
                << " picture\n";
         return kProblems;
     }
-    model::PlaybackWalk walk;
-    forEachRow(*file, [&](size_t i, const model::StepRecord& row) {
-        const model::PlaybackWalk::Step step = walk.play(row);
-        const bool held = playback.heldAt && i == *playback.heldAt;
-        const int from = total > 0 ? column(width, step.start, total) : 0;
-        const int to = held ? width : column(width, step.start + step.interval, total);
+    int64_t start = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Shown& step = shown[i];
+        const bool held = summary.heldAt && i == *summary.heldAt;
+        const int from = total > 0 ? column(width, start, total) : 0;
+        const int to = held ? width : column(width, start + step.interval, total);
         fillColumns(image, from, to, step.colour, step.white);
-        return !held;
-    });
+        if (step.interval > 0) {
+            start += step.interval;
+        }
+    }
+    std::vector<Shown>().swap(shown);
 
     // Made whole in memory first: the file is then written as Save writes one.
     QByteArray png;
@@ -142,6 +162,10 @@ int runRender(const std::vector<std::string>& args, Streams io) {
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
         io.err << "brev render: cannot make the PNG picture\n";
         return kProblems;
+    }
+    if (*output == "-") {
+        io.out.write(png.constData(), static_cast<std::streamsize>(png.size()));
+        return kOk;
     }
     try {
         toolkit::writeFileBytes(QFile::decodeName(output->c_str()), png, toolkit::PipeWait::Wait);

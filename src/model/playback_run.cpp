@@ -146,7 +146,16 @@ RowCopy FieldPreview::load(const StepRecord& row) {
         const std::int32_t hundreds = *kelvin / 100;
         if (hundreds != m_whiteHundreds) {
             m_whiteHundreds = hundreds;
-            m_white = whiteSwatch(*kelvin);
+            const std::int32_t slot = hundreds - 27;
+            if (slot >= 0 && slot < static_cast<std::int32_t>(m_whiteOfHundreds.size())) {
+                Argb& known = m_whiteOfHundreds[static_cast<std::size_t>(slot)];
+                if (known == 0) {
+                    known = whiteSwatch(*kelvin);
+                }
+                m_white = known;
+            } else {
+                m_white = whiteSwatch(*kelvin);
+            }
         }
     }
     setShare(true, cells[ColWhiteMix]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +68,9 @@ private:
     Argb m_white = argb(255, 255, 255, 255);
     std::int32_t m_levels[3] = {255, 255, 255};  // the level fields read, -1 when empty
     std::int32_t m_whiteHundreds = 65;           // what m_white was painted for
+    // The white swatch of each whole hundred from 2700 to 6500 K once worked out (0 until
+    // then): a walk over a long effect paints one for nearly every row.
+    std::array<Argb, 39> m_whiteOfHundreds{};
     int m_failedColumn = -1;
     std::string m_error;
 };

@@ -54,11 +54,15 @@ private:
 // A timerfd on the monotonic clock (the clock of std::chrono::steady_clock),
 // set to absolute times; the event loop's poll wakes when it expires. Waking a
 // sleeping thread takes some tens of microseconds, more on a busy machine, so
-// the fd expires kLeadNs ahead and the rest is waited on the clock: a spin of
-// at most that long per tick buys step changes within a few microseconds.
+// the fd expires a lead ahead and the rest is waited on the clock: a spin of
+// at most that long per tick buys step changes within a few microseconds. The
+// lead follows how late the wakes have come lately, between kMinLeadNs and
+// kMaxLeadNs: a lead of the longest lateness would be mostly spun away, a
+// tenth of a core for steps of a millisecond.
 class TimerFdSource : public TickSource {
 public:
-    static constexpr std::int64_t kLeadNs = 150'000;
+    static constexpr std::int64_t kMinLeadNs = 20'000;
+    static constexpr std::int64_t kMaxLeadNs = 150'000;
 
     explicit TimerFdSource(int fd) : m_fd(fd), m_notifier(fd, QSocketNotifier::Read) {
         QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier,
@@ -76,7 +80,8 @@ public:
     void wakeAt(std::int64_t dueNs) override {
         m_due = dueNs;
         // A time of zero would disarm: a time in the past expires at once.
-        const std::int64_t at = std::max<std::int64_t>(dueNs - kLeadNs, 1);
+        const std::int64_t at = std::max<std::int64_t>(dueNs - lead(), 1);
+        m_expiry = at;
         itimerspec spec{};
         spec.it_value.tv_sec = time_t(at / 1'000'000'000);
         spec.it_value.tv_nsec = long(at % 1'000'000'000);
@@ -99,11 +104,21 @@ private:
         }
         return expired;
     }
+    // Twice the wakes' usual lateness, and room for a slower one.
+    std::int64_t lead() const {
+        return std::clamp<std::int64_t>(2 * m_lateness + kMinLeadNs, kMinLeadNs, kMaxLeadNs);
+    }
     void onExpiry() {
         if (!drain()) {
             return;
         }
-        while (now() < m_due && m_due - now() <= kLeadNs) {
+        const std::int64_t woken = now();
+        // A wake after the due time (a stall, a long handler or paint before
+        // it) says nothing of the usual lateness.
+        if (woken < m_due) {
+            m_lateness += (std::max<std::int64_t>(woken - m_expiry, 0) - m_lateness) / 8;
+        }
+        while (now() < m_due && m_due - now() <= kMaxLeadNs) {
         }
         wake();
     }
@@ -111,6 +126,8 @@ private:
     int m_fd;
     QSocketNotifier m_notifier;
     std::int64_t m_due = 0;
+    std::int64_t m_expiry = 0;                 // when the fd is set to expire
+    std::int64_t m_lateness = kMaxLeadNs / 2;  // how late it wakes after that, smoothed
 };
 #endif
 

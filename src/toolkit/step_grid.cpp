@@ -1,23 +1,17 @@
 #include "toolkit/step_grid.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QScrollBar>
-#include <QStyleFactory>
-#include <QStyledItemDelegate>
 
+#include "toolkit/cell_delegate.h"
 #include "toolkit/guard.h"
-#include "toolkit/painting.h"
 
 namespace toolkit {
 
@@ -30,470 +24,14 @@ QString cellString(const model::CellText& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// No cell shows more than this many bytes of its text, however wide it is
-// dragged: the view gets a prefix, so a cell of millions of characters costs
-// no more to show than a short one. The cell itself keeps its whole text.
-constexpr size_t kShownCellBytes = 4096;
-
-QString shownCellString(const model::CellText& text) {
-    std::string_view shown = text.view();
-    if (shown.size() > kShownCellBytes) {
-        size_t end = kShownCellBytes;
-        // Not inside a UTF-8 sequence.
-        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) {
-            --end;
-        }
-        shown = shown.substr(0, end);
-    }
-    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-}
-
-}  // namespace
-
-// ---- StepGridModel ----
-
-StepGridModel::StepGridModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-int StepGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-int StepGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kStepColumns;
-}
-
-QVariant StepGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kStepColumns) {
-        return {};
-    }
-    switch (role) {
-        case Qt::DisplayRole:
-            return shownCellString(m_rows[index.row()].cells[index.column()]);
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        default:
-            return {};
-    }
-}
-
-QVariant StepGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kStepColumns) {
-        return {};
-    }
-    switch (role) {
-        case Qt::DisplayRole: {
-            // The stored header joins its two lines with a CR; Qt breaks lines at LF.
-            QString shown = m_headers[section];
-            shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            return shown;
-        }
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        default:
-            return {};
-    }
-}
-
-Qt::ItemFlags StepGridModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
-}
-
-void StepGridModel::setRowCount(int count) {
-    const int current = rowCount();
-    count = std::max(count, 0);
-    if (count > current) {
-        beginInsertRows(QModelIndex(), current, count - 1);
-        m_rows.resize(count);
-        ++m_revision;
-        endInsertRows();
-    } else if (count < current) {
-        beginRemoveRows(QModelIndex(), count, current - 1);
-        m_rows.resize(count);
-        ++m_revision;
-        endRemoveRows();
-    }
-}
-
-void StepGridModel::setCell(int column, int row, model::CellText text) {
-    // Read through the const access, which gives a row never written no record.
-    const model::StepList& rows = m_rows;
-    if (rows[row].cells[column].view() != text.view()) {
-        ++m_revision;
-    }
-    m_rows[row].cells[column] = std::move(text);
-    const QModelIndex at = index(row, column);
-    emit dataChanged(at, at, {Qt::DisplayRole});
-}
-
-void StepGridModel::replaceRows(model::StepList rows) {
-    beginResetModel();
-    m_rows = std::move(rows);
-    ++m_revision;
-    endResetModel();
-}
-
-void StepGridModel::insertRow(int at, StepRecord row) {
-    beginInsertRows(QModelIndex(), at, at);
-    m_rows.insert(at, std::move(row));
-    ++m_revision;
-    endInsertRows();
-}
-
-void StepGridModel::removeRow(int at) {
-    beginRemoveRows(QModelIndex(), at, at);
-    m_rows.erase(at);
-    ++m_revision;
-    endRemoveRows();
-}
-
-void StepGridModel::swapRows(int a, int b) {
-    m_rows.swapRows(a, b);
-    ++m_revision;
-    for (int row : {a, b}) {
-        emit dataChanged(index(row, 0), index(row, kStepColumns - 1), {Qt::DisplayRole});
-    }
-}
-
-QString StepGridModel::header(int column) const {
-    return column >= 0 && column < kStepColumns ? m_headers[column] : QString();
-}
-
-void StepGridModel::setHeader(int column, const QString& text) {
-    if (column < 0 || column >= kStepColumns) {
-        raiseError(QStringLiteral("Column index, %1, out of bounds").arg(column));
-    }
-    m_headers[column] = text;
-    emit headerDataChanged(Qt::Horizontal, column, column);
-}
-
-// ---- CellDelegate ----
-
-namespace {
-
-// A cell as drawn over its fill, in device pixels: the part that differs from
-// the fill, and where it lies in the cell.
-struct CellPicture {
-    QImage image;
-    QPoint at;
-};
-
-struct CellPictureKey {
-    QString text;
-    QSize size;
-    QRgb fill;
-    int scale;
-    int state;
-    int features;
-    qint64 palette;
-
-    bool operator==(const CellPictureKey& other) const {
-        return size == other.size && fill == other.fill && scale == other.scale &&
-               state == other.state && features == other.features && palette == other.palette &&
-               text == other.text;
-    }
-};
-
-size_t qHash(const CellPictureKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.text, key.size.width(), key.size.height(), key.fill, key.scale,
-                      key.state, key.features, key.palette);
-}
-
-// Pictures are kept for cells up to this many bytes each and this many in all;
-// a full cache starts afresh.
-constexpr qsizetype kLargestCellPicture = 256 * 1024;
-constexpr qsizetype kCellPictureBytes = 8 * 1024 * 1024;
-
-}  // namespace
-
-// Hands every cell to the grid's painter; also draws the standard content.
-class CellDelegate : public QStyledItemDelegate {
-public:
-    explicit CellDelegate(StepGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        m_grid->paintCell(painter, option, index);
-    }
-
-    void paintContent(QPainter* painter, QStyleOptionViewItem option,
-                      const QModelIndex& index) const {
-        prepare(option, index);
-        drawControl(painter, option);
-    }
-
-    // The style lays a text out twice (to elide it, then to draw it), which
-    // playback would pay for every cell of the two rows it repaints at every
-    // step; a picture of the filled cell is drawn instead once it was made.
-    // The option is the view's for the cell, drawn at rect.
-    void paintContentOver(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
-                          const QModelIndex& index, const QString& value,
-                          const QColor& fill) const {
-        const int scale = wholePixelScale(painter, rect);
-        const QSize size = rect.size();
-        if (scale == 0 || fill.alpha() != 255 || size.isEmpty() ||
-            qsizetype(size.width()) * size.height() * scale * scale * 4 > kLargestCellPicture) {
-            QStyleOptionViewItem atRect = option;
-            atRect.rect = rect;
-            paintContent(painter, atRect, index);
-            return;
-        }
-        QStyle::State state = option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        CellPictureKey key{shownText(value, option.font, rect.width()),
-                           size,
-                           fill.rgba(),
-                           scale,
-                           int(state),
-                           int(option.features),
-                           option.palette.cacheKey()};
-        auto found = m_pictures.constFind(key);
-        if (found == m_pictures.constEnd()) {
-            QStyleOptionViewItem atRect = option;
-            atRect.rect = rect;
-            found = m_pictures.insert(std::move(key), drawPicture(atRect, index, fill, scale));
-        }
-        if (!found->image.isNull()) {
-            painter->drawImage(QPointF(rect.topLeft()) + QPointF(found->at) / scale, found->image);
-        }
-    }
-
-    // After a change of the font, style, palette or direction.
-    void forgetPictures() {
-        m_pictures.clear();
-        m_pictureBytes = 0;
-    }
-
-private:
-    void prepare(QStyleOptionViewItem& option, const QModelIndex& index) const {
-        initStyleOption(&option, index);
-        // The selected row is marked by the painter's fill, not by the style.
-        option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        option.text = shownText(option.text, option.font, option.rect.width());
-    }
-
-    // Laying out a long text costs time in its length, though the cell shows
-    // only its start: keep no more characters than could fit even if all were
-    // of the narrowest kind, so the style still elides at the same place.
-    QString shownText(const QString& text, const QFont& font, int width) const {
-        const int fits = width / narrowestCharWidth(font) + 2;
-        return text.size() > fits ? text.left(fits) : text;
-    }
-
-    void drawControl(QPainter* painter, const QStyleOptionViewItem& option) const {
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
-    }
-
-    // The cell filled and drawn the standard way, at the painter's scale, cut
-    // to the part that differs from the fill.
-    CellPicture drawPicture(QStyleOptionViewItem option, const QModelIndex& index,
-                            const QColor& fill, int scale) const {
-        QImage image(option.rect.size() * scale, QImage::Format_RGB32);
-        image.setDevicePixelRatio(scale);
-        image.fill(fill);
-        option.rect.moveTopLeft(QPoint(0, 0));
-        prepare(option, index);
-        {
-            QPainter painter(&image);
-            drawControl(&painter, option);
-        }
-        CellPicture picture;
-        const QRect ink = differingPixels(image, fill.rgb());
-        if (!ink.isEmpty()) {
-            picture.image = image.copy(ink);
-            picture.image.setDevicePixelRatio(scale);
-            picture.at = ink.topLeft();
-        }
-        m_pictureBytes += picture.image.sizeInBytes();
-        if (m_pictureBytes > kCellPictureBytes) {
-            m_pictures.clear();
-            m_pictureBytes = picture.image.sizeInBytes();
-        }
-        return picture;
-    }
-
-    // The least advance of a printable ASCII character, the only kind that cells
-    // hold as the reader and the value fields make them; at least one pixel.
-    int narrowestCharWidth(const QFont& font) const {
-        if (m_metricsFont != font || m_narrowest == 0) {
-            const QFontMetrics metrics(font);
-            int narrowest = INT_MAX;
-            for (char16_t c = 0x20; c < 0x7F; ++c) {
-                narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
-            }
-            m_metricsFont = font;
-            m_narrowest = std::max(narrowest, 1);
-        }
-        return m_narrowest;
-    }
-
-    const StepGrid* m_grid;
-    mutable QFont m_metricsFont;
-    mutable int m_narrowest = 0;
-    mutable QHash<CellPictureKey, CellPicture> m_pictures;
-    mutable qsizetype m_pictureBytes = 0;
-};
-
-// ---- StepGrid ----
-
-namespace {
-
-// The application's style, except that it skips the row panel the view asks
-// for under every cell it paints where the style draws none: for a row that
-// is neither selected nor alternate, which are all rows here.
-class RowPanelStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        if (element == PE_PanelItemViewRow) {
-            const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-            if (item && !(item->state & State_Selected) &&
-                !(item->features & QStyleOptionViewItem::Alternate)) {
-                return;
-            }
-        }
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
-};
-
-// A scroll bar that keeps a picture of each position it was drawn at and
-// copies it when it comes back there: playback moves the grid a page at a
-// time, and an effect played again passes the same pages. Qt's raster engine
-// hands the bar's gradients and long lines to a pool of threads, whose waking
-// costs more than the drawing. A bar the style covers with opaque pixels is
-// marked opaque, so that what lies beneath it is not repainted with it. While
-// the pointer is over the bar or a button is down it is drawn afresh.
-class PictureScrollBar : public QScrollBar {
-public:
-    explicit PictureScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        if (m_drawingAfresh || !quiet()) {
-            QScrollBar::paintEvent(event);
-            return;
-        }
-        {
-            QPainter painter(this);
-            const Look look = lookAt(wholePixelScale(&painter, rect()));
-            const auto found = m_pictures.constFind(look);
-            if (look.scale > 0 && found != m_pictures.constEnd()) {
-                painter.drawImage(QPoint(0, 0), *found);
-                return;
-            }
-        }
-        QScrollBar::paintEvent(event);
-        if (testAttribute(Qt::WA_OpaquePaintEvent) && event->region() == QRegion(rect())) {
-            // Found opaque before: what it just drew is all of it.
-            const QPainter painter(this);
-            const QImage picture = paintedPixels(&painter, rect());
-            if (!picture.isNull()) {
-                keep(lookAt(qRound(picture.devicePixelRatio())), picture);
-                return;
-            }
-        }
-        if (!m_queued && !m_seeThrough) {
-            m_queued = true;
-            QMetaObject::invokeMethod(
-                this, [this] { keepPicture(); }, Qt::QueuedConnection);
-        }
-    }
-    void changeEvent(QEvent* event) override {
-        // A style, palette or state of another look, which may not be opaque.
-        m_pictures.clear();
-        m_seeThrough = false;
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        QScrollBar::changeEvent(event);
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        m_pictures.clear();
-        QScrollBar::resizeEvent(event);
-    }
-
-private:
-    struct Look {
-        QSize size;
-        int scale;
-        int value;
-        int minimum;
-        int maximum;
-        int pageStep;
-        bool inverted;
-
-        bool operator==(const Look& other) const {
-            return size == other.size && scale == other.scale && value == other.value &&
-                   minimum == other.minimum && maximum == other.maximum &&
-                   pageStep == other.pageStep && inverted == other.inverted;
-        }
-    };
-    friend size_t qHash(const Look& look, size_t seed = 0) {
-        return qHashMulti(seed, look.size.width(), look.size.height(), look.scale, look.value,
-                          look.minimum, look.maximum, look.pageStep, look.inverted);
-    }
-
-    Look lookAt(int scale) const {
-        return {size(), scale, value(), minimum(), maximum(), pageStep(), invertedAppearance()};
-    }
-    bool quiet() const {
-        return !underMouse() && !isSliderDown() && QGuiApplication::mouseButtons() == Qt::NoButton;
-    }
-
-    void keepPicture() {
-        m_queued = false;
-        const int scale = qRound(devicePixelRatioF());
-        if (!isVisible() || !quiet() || scale != devicePixelRatioF() || size().isEmpty()) {
-            return;
-        }
-        QImage picture(size() * scale, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(scale);
-        picture.fill(Qt::transparent);
-        m_drawingAfresh = true;
-        render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
-        m_drawingAfresh = false;
-        for (int y = 0; y < picture.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-            for (int x = 0; x < picture.width(); ++x) {
-                if (qAlpha(line[x]) != 255) {
-                    // What lies beneath shows through: drawn afresh from now on.
-                    m_seeThrough = true;
-                    m_pictures.clear();
-                    return;
-                }
-            }
-        }
-        keep(lookAt(scale), picture.convertToFormat(QImage::Format_RGB32));
-        setAttribute(Qt::WA_OpaquePaintEvent, true);
-    }
-    void keep(const Look& look, const QImage& picture) {
-        if (m_pictures.size() >= 64) {
-            m_pictures.clear();
-        }
-        m_pictures.insert(look, picture);
-    }
-
-    QHash<Look, QImage> m_pictures;
-    bool m_queued = false;
-    bool m_drawingAfresh = false;
-    bool m_seeThrough = false;
-};
-
-QStyle* rowPanelStyle() {
-    static QStyle* const style =
-        new RowPanelStyle(QStyleFactory::create(QApplication::style()->name()));
-    return style;
-}
-
 constexpr int kHeaderHeight = 45;
 constexpr int kColumnWidth = 60;
 constexpr int kRowHeight = 22;
+
 }  // namespace
 
 StepGrid::StepGrid(QWidget* parent)
     : QTableView(parent), m_model(new StepGridModel(this)), m_delegate(new CellDelegate(this)) {
-    setStyle(rowPanelStyle());
-    setVerticalScrollBar(new PictureScrollBar(Qt::Vertical));
     setModel(m_model);
     setItemDelegate(m_delegate);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -547,18 +85,8 @@ void StepGrid::skipTextShaping() {
 
 void StepGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
-    switch (event->type()) {
-        case QEvent::FontChange:
-            skipTextShaping();
-            m_delegate->forgetPictures();
-            break;
-        case QEvent::StyleChange:
-        case QEvent::PaletteChange:
-        case QEvent::LayoutDirectionChange:
-            m_delegate->forgetPictures();
-            break;
-        default:
-            break;
+    if (event->type() == QEvent::FontChange) {
+        skipTextShaping();
     }
 }
 
@@ -688,6 +216,16 @@ void StepGrid::paintEvent(QPaintEvent* event) {
     drawGridLines(event->region());
 }
 
+// A scroll moves what is drawn and paints only the rows it brings in; the
+// selected row's mark reaches beyond its row, into a row the scroll may have
+// moved, and is drawn again whole.
+void StepGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0) {
+        updateRowMark(m_row);
+    }
+}
+
 // Where the view would draw its grid lines, as one-pixel fills: Qt strokes them
 // with a one-pixel pen, which costs as much per row as a cell's text. They are
 // drawn over every cell in the region, as a full repaint leaves them.
@@ -805,9 +343,8 @@ void StepGrid::drawCellContent(const GridCellPaint& cell) const {
     m_delegate->paintContent(cell.painter, option, cell.index);
 }
 
-void StepGrid::drawCellContent(const GridCellPaint& cell, const QColor& fill) const {
-    m_delegate->paintContentOver(cell.painter, *cell.option, cell.rect, cell.index, cell.value,
-                                 fill);
+void StepGrid::drawCellText(const GridCellPaint& cell) const {
+    m_delegate->paintTextOver(cell.painter, *cell.option, cell.rect, cell.value);
 }
 
 void StepGrid::mousePressEvent(QMouseEvent* event) {

@@ -5,50 +5,15 @@
 #include <functional>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QColor>
 #include <QRegion>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include "model/step_record.h"
+#include "toolkit/step_grid_model.h"
 
 namespace toolkit {
-
-// The rows of the step table as a Qt model: a vector of records, all text.
-class StepGridModel : public QAbstractTableModel {
-    Q_OBJECT
-
-public:
-    explicit StepGridModel(QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    const model::StepList& rows() const { return m_rows; }
-    // Counts the changes of the rows: it grows at every change of a cell's text
-    // or of the rows' number or order, and at nothing else.
-    quint64 revision() const { return m_revision; }
-    void setRowCount(int count);
-    void setCell(int column, int row, model::CellText text);
-    void replaceRows(model::StepList rows);
-    void insertRow(int at, model::StepRecord row);
-    void removeRow(int at);
-    void swapRows(int a, int b);
-
-    // Header texts as stored: a two-line header joins its lines with one CR.
-    QString header(int column) const;
-    void setHeader(int column, const QString& text);
-
-private:
-    model::StepList m_rows;
-    std::array<QString, model::kStepColumns> m_headers;
-    quint64 m_revision = 0;
-};
 
 // One cell as the grid hands it to its painter.
 struct GridCellPaint {
@@ -135,10 +100,9 @@ public:
     void setPainterReach(int pixels) { m_painterReach = std::max(pixels, 0); }
     // The standard drawing of a cell's content (its text, centred) in its rectangle.
     void drawCellContent(const GridCellPaint& cell) const;
-    // The same drawing over a cell the painter has just filled with an opaque
-    // colour: the filled cell with its text is kept as a picture, so repainting
-    // a text that was drawn before costs a copy, not a layout.
-    void drawCellContent(const GridCellPaint& cell, const QColor& fill) const;
+    // The cell's text alone, for a painter that fills the cell itself: elided
+    // and centred as the standard drawing places it, in the style's colour.
+    void drawCellText(const GridCellPaint& cell) const;
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
                    const QModelIndex& index) const;
 
@@ -152,6 +116,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyboardSearch(const QString& search) override;
     void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
 
 private:

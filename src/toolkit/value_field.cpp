@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
-#include <QApplication>
-#include <QFontMetricsF>
-#include <QHash>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QSignalBlocker>
-#include <QStyleFactory>
-#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include "toolkit/guard.h"
-#include "toolkit/painting.h"
 
 namespace toolkit {
 
@@ -52,113 +46,9 @@ bool movesFocus(const QKeyEvent* event) {
     return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
 }
 
-struct PanelKey {
-    QSize size;
-    int scale;
-    int state;
-    int lineWidth;
-    int midLineWidth;
-    int features;
-    int direction;
-    qint64 palette;
-    QRgb backdrop;  // 0 for none
-
-    bool operator==(const PanelKey& other) const {
-        return size == other.size && scale == other.scale && state == other.state &&
-               lineWidth == other.lineWidth && midLineWidth == other.midLineWidth &&
-               features == other.features && direction == other.direction &&
-               palette == other.palette && backdrop == other.backdrop;
-    }
-};
-
-size_t qHash(const PanelKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.size.width(), key.size.height(), key.scale, key.state,
-                      key.lineWidth, key.midLineWidth, key.features, key.direction, key.palette,
-                      key.backdrop);
-}
-
-// The colour a field's panel is to be drawn over, or an invalid one.
-QColor backdropOf(const QWidget* widget) {
-    const auto* field = qobject_cast<const ValueField*>(widget);
-    return field ? field->backdrop() : QColor();
-}
-
-// The application's style, except that a field's panel is drawn from a picture
-// made once for its size and state, where the field is framed or has a
-// backdrop. Fusion draws the frame as an antialiased rounded rectangle, which
-// costs three times the field's text, and playback changes several fields at
-// every step. Over a backdrop the picture is opaque and covers the field.
-class PanelPictureStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-        if (element != PE_PanelLineEdit || !frame) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        const QColor backdrop = backdropOf(widget);
-        const QSize size = option->rect.size();
-        const int scale =
-            frame->lineWidth > 0 || backdrop.isValid() ? wholePixelScale(painter, option->rect) : 0;
-        if (scale == 0 || size.isEmpty() || size.width() * scale > 4096 ||
-            size.height() * scale > 4096) {
-            if (backdrop.isValid()) {
-                painter->fillRect(option->rect, backdrop);
-            }
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        const PanelKey key{size,
-                           scale,
-                           int(option->state),
-                           frame->lineWidth,
-                           frame->midLineWidth,
-                           int(frame->features),
-                           int(option->direction),
-                           option->palette.cacheKey(),
-                           backdrop.isValid() ? backdrop.rgba() : 0};
-        auto found = m_panels.constFind(key);
-        if (found == m_panels.constEnd()) {
-            // A field has few sizes and states; anything beyond is a change of
-            // palette or screen, and the old pictures are of no further use.
-            if (m_panels.size() >= 64) {
-                m_panels.clear();
-            }
-            QImage picture(size * scale, backdrop.isValid() ? QImage::Format_RGB32
-                                                            : QImage::Format_ARGB32_Premultiplied);
-            picture.setDevicePixelRatio(scale);
-            picture.fill(backdrop.isValid() ? backdrop : QColor(Qt::transparent));
-            QStyleOptionFrame atOrigin = *frame;
-            atOrigin.rect.moveTopLeft(QPoint(0, 0));
-            {
-                QPainter picturePainter(&picture);
-                picturePainter.setRenderHints(painter->renderHints());
-                QProxyStyle::drawPrimitive(element, &atOrigin, &picturePainter, widget);
-            }
-            found = m_panels.insert(key, picture);
-        }
-        painter->drawImage(option->rect.topLeft(), *found);
-    }
-
-private:
-    mutable QHash<PanelKey, QImage> m_panels;
-};
-
-// One for all fields, over its own instance of the application's style; it
-// lives as long as the program.
-QStyle* panelPictureStyle() {
-    static QStyle* const style =
-        new PanelPictureStyle(QStyleFactory::create(QApplication::style()->name()));
-    return style;
-}
-
 }  // namespace
 
 ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
-    setStyle(panelPictureStyle());
     setValidator(new CharacterFilter(this));
     // Emitted right after the user's edit passed the filter.
     connect(this, &QLineEdit::textEdited, this, [this] {
@@ -171,7 +61,6 @@ ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
 
 void ValueField::setBackdrop(std::function<QColor()> colour) {
     m_backdrop = std::move(colour);
-    m_pictures.clear();
     setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
     update();
 }
@@ -204,8 +93,6 @@ void ValueField::changeEvent(QEvent* event) {
         skipTextShapingOfDigits();
     }
     QLineEdit::changeEvent(event);
-    // A font, palette, style, direction or enabled state of another look.
-    m_pictures.clear();
 }
 
 void ValueField::setLengthLimit(int limit) {
@@ -332,127 +219,14 @@ void ValueField::keyReleaseEvent(QKeyEvent* event) {
     }
 }
 
-// ---- Drawing from pictures ----
-//
-// Playback sets several fields at every step, and a line edit lays its text
-// out twice more to draw it. A field over a backdrop, without the focus, the
-// pointer or a selection, and whose text fits unscrolled, looks the same
-// whenever it holds the same text: it keeps a picture of what the line edit
-// drew and copies it.
-// The line edit works out where its text lies only while it draws; a mouse
-// press or a drop on a field shown from a picture draws it afresh first.
-
-bool ValueField::PictureLook::operator==(const PictureLook& other) const {
-    return scale == other.scale && backdrop == other.backdrop && palette == other.palette &&
-           alignment == other.alignment && frame == other.frame && readOnly == other.readOnly;
-}
-
-bool ValueField::drawsPlainText() const {
-    return m_backdrop && !m_drawingAfresh && !hasFocus() && !underMouse() && !hasSelectedText() &&
-           !text().isEmpty() && echoMode() == QLineEdit::Normal;
-}
-
-// Whether the line edit shows the whole text without scrolling it; it then
-// places the text by the alignment alone.
-bool ValueField::textFitsUnscrolled() const {
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    const QRect contents = style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
-                               .marginsRemoved(textMargins());
-    // The line edit's own rule, with its margin of 2 on either side.
-    const int room = contents.width() - 4;
-    return qRound(QFontMetricsF(font()).horizontalAdvance(text())) + 1 <= room;
-}
-
 void ValueField::paintEvent(QPaintEvent* event) {
-    m_shownFromPicture = false;
-    if (!drawsPlainText()) {
-        QLineEdit::paintEvent(event);
-        return;
-    }
-    {
+    if (m_backdrop) {
+        // Where the panel leaves the corners uncovered, or where there is no
+        // frame at all, the colour beneath shows.
         QPainter painter(this);
-        PictureLook look;
-        look.scale = wholePixelScale(&painter, rect());
-        look.backdrop = backdrop().rgba();
-        look.palette = palette().cacheKey();
-        look.alignment = int(alignment());
-        look.frame = hasFrame();
-        look.readOnly = isReadOnly();
-        if (look != m_pictureLook) {
-            m_pictures.clear();
-            m_pictureLook = look;
-        }
-        const auto found = m_pictures.constFind(text());
-        if (look.scale > 0 && found != m_pictures.constEnd() && !found->isNull()) {
-            painter.drawImage(QPoint(0, 0), *found);
-            m_shownFromPicture = true;
-            return;
-        }
-        if (look.scale == 0 || found != m_pictures.constEnd()) {
-            painter.end();
-            QLineEdit::paintEvent(event);
-            return;
-        }
+        painter.fillRect(event->rect(), backdrop());
     }
     QLineEdit::paintEvent(event);
-    if (event->region() == QRegion(rect())) {
-        keepPictureOfText();
-    }
-}
-
-// Copies what the line edit has just drawn, all of the field, from the image
-// the window paints into; the controls over the field paint after it.
-void ValueField::keepPictureOfText() {
-    // A field shows a few hundred texts at most; a full store is of old looks.
-    if (m_pictures.size() >= 512) {
-        m_pictures.clear();
-    }
-    if (!textFitsUnscrolled()) {
-        m_pictures.insert(text(), QImage());
-        return;
-    }
-    const QPainter painter(this);
-    const QImage picture = paintedPixels(&painter, rect());
-    if (picture.isNull()) {
-        return;
-    }
-    m_pictures.insert(text(), picture);
-}
-
-void ValueField::catchUpWithTheShownText() {
-    if (m_shownFromPicture && isVisible()) {
-        m_drawingAfresh = true;
-        repaint();
-        m_drawingAfresh = false;
-    }
-}
-
-void ValueField::focusInEvent(QFocusEvent* event) {
-    QLineEdit::focusInEvent(event);
-    // The press that gave the focus is handled next and places the cursor.
-    catchUpWithTheShownText();
-}
-
-void ValueField::mousePressEvent(QMouseEvent* event) {
-    catchUpWithTheShownText();
-    QLineEdit::mousePressEvent(event);
-}
-
-void ValueField::mouseDoubleClickEvent(QMouseEvent* event) {
-    catchUpWithTheShownText();
-    QLineEdit::mouseDoubleClickEvent(event);
-}
-
-void ValueField::dragEnterEvent(QDragEnterEvent* event) {
-    catchUpWithTheShownText();
-    QLineEdit::dragEnterEvent(event);
-}
-
-void ValueField::resizeEvent(QResizeEvent* event) {
-    m_pictures.clear();
-    QLineEdit::resizeEvent(event);
 }
 
 void ValueField::focusOutEvent(QFocusEvent* event) {

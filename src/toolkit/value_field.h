@@ -2,8 +2,6 @@
 
 #include <functional>
 
-#include <QHash>
-#include <QImage>
 #include <QLineEdit>
 
 namespace toolkit {
@@ -56,10 +54,10 @@ public:
     void setKeyReaction(std::function<void()> reaction) { m_key = std::move(reaction); }
 
     // The plain, opaque colour that lies beneath the field, asked for at every
-    // paint. The field then paints it where its own panel leaves the corners
-    // uncovered and counts as opaque, so that a new text repaints the field
-    // alone and not what lies beneath it as well. Without one (the default)
-    // the field is drawn over what lies beneath, as a line edit is.
+    // paint. The field then fills itself with it before the line edit draws,
+    // and counts as opaque, so that a new text repaints the field alone and
+    // not what lies beneath it as well. Without one (the default) the field
+    // is drawn over what lies beneath, as a line edit is.
     void setBackdrop(std::function<QColor()> colour);
     QColor backdrop() const { return m_backdrop ? m_backdrop() : QColor(); }
 
@@ -67,36 +65,12 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     class CharacterFilter;
-
-    // What a field's pictures depend on besides its text, its font, palette
-    // and style, whose changes empty them.
-    struct PictureLook {
-        int scale = 0;
-        QRgb backdrop = 0;
-        qint64 palette = 0;
-        int alignment = 0;
-        bool frame = false;
-        bool readOnly = false;
-
-        bool operator==(const PictureLook& other) const;
-        bool operator!=(const PictureLook& other) const { return !(*this == other); }
-    };
-
-    bool drawsPlainText() const;
-    bool textFitsUnscrolled() const;
-    void keepPictureOfText();
-    void catchUpWithTheShownText();
 
     void skipTextShapingOfDigits();
     void commitTypedText();
@@ -115,13 +89,6 @@ private:
     QString m_beforeTyping;       // the text before the user's first edit since the last commit
     QString m_shown;              // the text the field last accepted
     QString m_beforeLastChange;   // m_shown before its last change
-
-    // Pictures of the field as the line edit drew it, by text (a null picture:
-    // the text is drawn afresh), for the look they were made in.
-    QHash<QString, QImage> m_pictures;
-    PictureLook m_pictureLook;
-    bool m_drawingAfresh = false;     // the line edit draws, whatever is kept
-    bool m_shownFromPicture = false;  // the last paint copied a picture
 };
 
 }  // namespace toolkit

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSpinBox>
@@ -37,19 +38,51 @@ namespace {
 const WindowTest::Row kStep = {"200",    "255",  "SMOOTH", "128", "EDGE", "0",
                                "SMOOTH", "6500", "SMOOTH", "100", ""};
 
-// Records the text of every view item the style is asked to draw.
-class TextRecordingStyle : public QProxyStyle {
+// Records the text of every text item painted on it.
+class TextRecordingEngine : public QPaintEngine {
 public:
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-        if (element == CE_ItemViewItem) {
-            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
-                texts << item->text;
-            }
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+};
+
+class TextRecordingDevice : public QPaintDevice {
+public:
+    explicit TextRecordingDevice(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable TextRecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return m_size.width();
+            case PdmHeight:
+                return m_size.height();
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+            default:
+                return 0;
         }
-        QProxyStyle::drawControl(element, option, painter, widget);
     }
-    mutable QStringList texts;
+
+private:
+    QSize m_size;
 };
 
 // Colours of the marks that a big test picture carries at its top-left.
@@ -143,22 +176,26 @@ TEST_F(BigInputsTest, ALongCellIsLaidOutOnlyAsFarAsItsCellShows) {
     rows[1].cells[model::ColDuration] = digits.substr(0, 1000);
     grid->replaceRows(std::move(rows));
 
-    TextRecordingStyle style;
-    grid->setStyle(&style);
     grid->viewport()->repaint();
     const QImage shown = grid->viewport()->grab().toImage();
-    grid->setStyle(QApplication::style());
+    TextRecordingDevice device(grid->viewport()->size());
+    grid->viewport()->render(&device);
 
     int durations = 0;
-    for (const QString& text : style.texts) {
+    for (const QString& text : device.engine.texts) {
         if (text.startsWith(QLatin1Char('7'))) {
             ++durations;
-            // No more characters than pixels in the cell's width.
-            EXPECT_LE(text.size(), grid->columnWidth(model::ColDuration) + 2);
-            EXPECT_EQ(text, QString(text.size(), QLatin1Char('7')));
+            // No more characters than pixels in the cell's width, and an
+            // ellipsis at most after them.
+            QString digits = text;
+            if (digits.endsWith(QChar(0x2026))) {
+                digits.chop(1);
+            }
+            EXPECT_LE(digits.size(), grid->columnWidth(model::ColDuration) + 2);
+            EXPECT_EQ(digits, QString(digits.size(), QLatin1Char('7')));
         }
     }
-    // Both cells show the same prefix, which the table may draw once and copy.
+    // Both cells show the same prefix.
     EXPECT_GE(durations, 1);
     // What the long cell shows is what any long enough text of it shows.
     const QRect longCell = grid->visualRect(grid->model()->index(0, model::ColDuration));

@@ -1,8 +1,13 @@
 // The colour picker: reading the pixel under the pointer, handing the colour
 // to the main window, opening pictures, and the default picture.
 
+#include <algorithm>
+
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -213,6 +218,72 @@ TEST_F(PickerTest, TheDefaultPictureIsReloadedAndABrokenOneReportedOnce) {
     file.close();
     activate();
     EXPECT_EQ(errors.messages.size(), 2);
+}
+
+// A file replaced by another of the same size and modification time, written
+// over in place or renamed over it (as cp -p, rsync -t or an unpacked archive
+// leave it), is decoded again: the picker shows, and picks from, the new one.
+TEST_F(PickerTest, ADefaultPictureReplacedWithTheSameSizeAndTimeIsShownAnew) {
+    w().DefaultPicturePath = dir.filePath("DefaultImg.jpg");
+    const auto activate = [&] { toolkit::runGuarded([&] { w().FormActivate(); }); };
+    const auto jpeg = [](QRgb colour) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(filled(60, 60, colour).save(&buffer, "JPG"));
+        return bytes;
+    };
+    // Padded to one size: a decoder ignores what follows the picture's end.
+    QByteArray colours[] = {jpeg(qRgb(255, 0, 0)), jpeg(qRgb(0, 0, 255)), jpeg(qRgb(0, 255, 0))};
+    qsizetype size = 0;
+    for (const QByteArray& bytes : colours) {
+        size = std::max(size, bytes.size());
+    }
+    for (QByteArray& bytes : colours) {
+        bytes.append(QByteArray(size - bytes.size(), '\0'));
+    }
+    const QDateTime kept = QDateTime::currentDateTime().addDays(-3);
+    const auto write = [&](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        file.write(bytes);
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(kept, QFileDevice::FileModificationTime));
+        file.close();
+    };
+    const auto picked = [&] {
+        picker.Image2MouseMove(30, 30);
+        return picker.RGBLabel->text();
+    };
+
+    write(w().DefaultPicturePath, colours[0]);
+    activate();
+    const QString red = picked();
+    EXPECT_GT(qRed(picker.Image2->picture().pixel(30, 30)), 200);
+
+#ifndef _WIN32
+    // Windows tells no status-change time: a file written over in place
+    // there keeps the identity Qt reports.
+    SCOPED_TRACE("written over in place");
+    write(w().DefaultPicturePath, colours[1]);
+    ASSERT_EQ(QFileInfo(w().DefaultPicturePath).lastModified(), kept);
+    activate();
+    EXPECT_GT(qBlue(picker.Image2->picture().pixel(30, 30)), 200);
+    EXPECT_LT(qRed(picker.Image2->picture().pixel(30, 30)), 50);
+    EXPECT_NE(picked(), red);
+
+#endif
+    SCOPED_TRACE("renamed over it");
+    const QString other = dir.filePath("other.jpg");
+    write(other, colours[2]);
+    ASSERT_TRUE(QFile::remove(w().DefaultPicturePath));
+    ASSERT_TRUE(QFile::rename(other, w().DefaultPicturePath));
+    ASSERT_EQ(QFileInfo(w().DefaultPicturePath).size(), size);
+    ASSERT_EQ(QFileInfo(w().DefaultPicturePath).lastModified(), kept);
+    activate();
+    EXPECT_GT(qGreen(picker.Image2->picture().pixel(30, 30)), 200);
+    EXPECT_LT(qRed(picker.Image2->picture().pixel(30, 30)), 50);
+    EXPECT_TRUE(errors.messages.isEmpty());
 }
 
 TEST_F(PickerTest, ThePictureButtonShowsThePickerModally) {

@@ -274,8 +274,11 @@ TEST_F(PlaybackTest, AStepRepaintsWhatChangedAndNothingBeneathIt) {
              {"200", "11", "SMOOTH", "12", "SMOOTH", "13", "SMOOTH", "3000", "SMOOTH", "40", ""}});
     play();
     QApplication::processEvents();
+    // What Play changed is painted, at the latest at the end of its frame.
+    clock.advance(50);
+    QApplication::processEvents();
     PaintCounter paints;
-    clock.advance(100);
+    clock.advance(50);
     ASSERT_EQ(row(), 1);
     QApplication::processEvents();
     for (QWidget* changed : std::initializer_list<QWidget*>{

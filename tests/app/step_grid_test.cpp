@@ -1,4 +1,5 @@
 #include <functional>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -417,20 +418,6 @@ TEST_F(StepGridTest, ASelectionChangeRepaintsTheTwoRowsAsAFullRepaintWould) {
 
 // ---- drawing ----
 
-// Counts the cell contents the style is asked to draw.
-class CellCountingStyle : public QProxyStyle {
-public:
-    CellCountingStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-        if (element == CE_ItemViewItem) {
-            ++cells;
-        }
-        QProxyStyle::drawControl(element, option, painter, widget);
-    }
-    mutable int cells = 0;
-};
-
 class StepGridDrawingTest : public StepGridTest {
 protected:
     // Rows with short, elided, empty and very long texts; row 1 is marked.
@@ -448,13 +435,13 @@ protected:
     }
 
     // Fills each cell as the window's painter does, then draws its content
-    // the standard way or over the fill.
-    void paintCells(bool overFill) {
-        grid.setCellPainter([this, overFill](const toolkit::GridCellPaint& cell) {
+    // the standard way or its text alone.
+    void paintCells(bool textOnly) {
+        grid.setCellPainter([this, textOnly](const toolkit::GridCellPaint& cell) {
             const QColor fill = cell.row == grid.selectedRow() ? Qt::yellow : Qt::white;
             cell.painter->fillRect(cell.rect.adjusted(-3, -3, 3, 3), fill);
-            if (overFill) {
-                grid.drawCellContent(cell, fill);
+            if (textOnly) {
+                grid.drawCellText(cell);
             } else {
                 grid.drawCellContent(cell);
             }
@@ -468,9 +455,24 @@ protected:
     }
 };
 
-// The cells copied from their pictures show the pixels the standard drawing
-// gives, at any scale the tests run at, and after a change of font.
-TEST_F(StepGridDrawingTest, CellsOverTheirFillLookLikeTheStandardDrawing) {
+// The smallest rectangle of the pixels in the part of the image that are not
+// the given colour.
+QRect inkIn(const QImage& image, const QRect& part, QRgb fill) {
+    QRect ink;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) != (fill & 0xFFFFFF)) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+// A cell's text drawn alone over the painter's fill is elided at the same
+// place and lies where the standard drawing puts it, within a unit of the
+// layout (it is placed at fractions of a pixel), and after a change of font.
+TEST_F(StepGridDrawingTest, TextsOverTheFillLieWhereTheStandardDrawingPutsThem) {
     fillRows();
     showGrid(700, 200);
     for (int pass = 0; pass < 2; ++pass) {
@@ -478,33 +480,30 @@ TEST_F(StepGridDrawingTest, CellsOverTheirFillLookLikeTheStandardDrawing) {
         paintCells(false);
         const QImage standard = shown();
         paintCells(true);
-        const QImage made = shown();  // pictures made in this paint
-        const QImage copied = shown();
-        EXPECT_TRUE(made == standard);
-        EXPECT_TRUE(copied == standard);
+        const QImage own = shown();
+        const qreal scale = own.devicePixelRatio();
+        const int near = int(std::ceil(scale));
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            for (int column = 0; column < model::kVisibleColumns; ++column) {
+                SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+                const QRect cell = grid.visualRect(grid.gridModel()->index(row, column));
+                const QRect inside(QPointF(cell.topLeft() * scale).toPoint() + QPoint(1, 1),
+                                   QPointF(cell.bottomRight() * scale).toPoint() - QPoint(1, 1));
+                const QRgb fill =
+                    row == grid.selectedRow() ? qRgb(255, 255, 0) : qRgb(255, 255, 255);
+                const QRect a = inkIn(own, inside, fill);
+                const QRect b = inkIn(standard, inside, fill);
+                EXPECT_EQ(a.isEmpty(), b.isEmpty());
+                EXPECT_LE(std::abs(a.left() - b.left()), near);
+                EXPECT_LE(std::abs(a.right() - b.right()), near);
+                EXPECT_LE(std::abs(a.top() - b.top()), near);
+                EXPECT_LE(std::abs(a.bottom() - b.bottom()), near);
+            }
+        }
         QFont bigger = grid.font();
         bigger.setPixelSize(17);
         grid.setFont(bigger);
     }
-}
-
-// A repaint of cells drawn before lays none of their texts out again.
-TEST_F(StepGridDrawingTest, ARepaintCopiesCellsInsteadOfDrawingThemAgain) {
-    CellCountingStyle style;
-    grid.setStyle(&style);
-    fillRows();
-    paintCells(true);
-    showGrid(700, 200);
-    shown();
-    const int first = style.cells;
-    EXPECT_GT(first, 0);
-    shown();
-    EXPECT_EQ(style.cells, first);
-    // A cell whose text changed is drawn afresh, the others are not.
-    grid.setCell(model::ColDuration, 0, QStringLiteral("12345"));
-    shown();
-    EXPECT_EQ(style.cells, first + 1);
-    grid.setStyle(QApplication::style());
 }
 
 // Without a painter the table looks as Qt's own table view of the same rows
@@ -546,29 +545,6 @@ TEST_F(StepGridDrawingTest, TextsAndGridLinesLookLikeQtsTableView) {
     grid.viewport()->update(QRect(0, grid.rowViewportPosition(2) - 5, 300, 30));
     grid.viewport()->update(QRect(200, grid.rowViewportPosition(4) + 3, 250, 10));
     EXPECT_TRUE(screen() == full);
-}
-
-// The scroll bar shows a position it showed before from a picture: the window
-// looks as it did when the bar was drawn there afresh, though nothing beneath
-// the bar is repainted with it any more.
-TEST_F(StepGridTest, TheScrollBarBackAtAPositionLooksAsDrawnThereFirst) {
-    grid.setRowCount(100);
-    showGrid(700, 200);
-    QScrollBar* bar = grid.verticalScrollBar();
-    const auto screenAt = [&](int value) {
-        bar->setValue(value);
-        QApplication::processEvents();
-        QApplication::processEvents();  // the picture is kept after the paint
-        return grid.screen()->grabWindow(grid.winId()).toImage();
-    };
-    const QImage first[] = {screenAt(0), screenAt(37), screenAt(91)};
-    EXPECT_TRUE(bar->testAttribute(Qt::WA_OpaquePaintEvent));
-    EXPECT_FALSE(first[0] == first[1]);
-    for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_TRUE(screenAt(0) == first[0]);
-        EXPECT_TRUE(screenAt(37) == first[1]);
-        EXPECT_TRUE(screenAt(91) == first[2]);
-    }
 }
 
 }  // namespace

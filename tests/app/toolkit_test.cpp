@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,8 @@
 #include "toolkit/log_view.h"
 #include "toolkit/prompts.h"
 #include "toolkit/radio_pair.h"
+#include "toolkit/static_text_label.h"
+#include "toolkit/text_cache.h"
 #include "toolkit/value_field.h"
 #include "toolkit/widgets.h"
 
@@ -913,15 +916,15 @@ TEST_F(ToolkitStatusBarTest, ALabelFillsItselfAsTheBarBeneathWould) {
     EXPECT_TRUE(bar.grab().toImage() == own);
 }
 
-// A bar's label copies a picture of its text made over its own background;
-// drawn into an image of either kind a window has, at the screen's scale,
-// enabled or not, it shows what a plain label of that text draws there.
+// A status text on the bar, drawn into an image of either kind a window has,
+// at the screen's scale, enabled or not, shows what a plain label of that text
+// draws over the same background.
 TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     // A label of plain text, as a status line is: the selectable one draws
     // through a text control.
     label->hide();
-    auto* own = new QLabel;
+    auto* own = new toolkit::StaticTextLabel;
     bar.addLabel(own);
     own->setGeometry(label->geometry());
     own->show();
@@ -954,6 +957,27 @@ TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
     }
 }
 
+// A kept layout is of the font and width it is asked for: another font lays
+// the text out afresh, and a width too small for it elides it as a label's
+// metrics do.
+TEST(ToolkitTextCacheTest, LayoutsFollowTheFontAndTheWidthAskedFor) {
+    toolkit::TextCache cache;
+    QFont small(QStringLiteral("Liberation Sans"));
+    small.setPixelSize(10);
+    QFont big = small;
+    big.setPixelSize(20);
+    const QString text = QStringLiteral("Playing..123");
+    const qreal smallWidth = cache.laidOut(text, small).size().width();
+    const qreal bigWidth = cache.laidOut(text, big).size().width();
+    EXPECT_NEAR(smallWidth, QFontMetricsF(small).horizontalAdvance(text), 1.0);
+    EXPECT_NEAR(bigWidth, QFontMetricsF(big).horizontalAdvance(text), 1.0);
+    EXPECT_NEAR(cache.laidOut(text, small).size().width(), smallWidth, 0.01);
+    const int narrow = int(smallWidth / 2);
+    EXPECT_EQ(cache.laidOut(text, small, narrow).text(),
+              QFontMetrics(small).elidedText(text, Qt::ElideRight, narrow));
+    EXPECT_EQ(cache.laidOut(text, small, int(smallWidth) + 1).text(), text);
+}
+
 TEST_F(ToolkitStatusBarTest, DoubleClickOnALabelReachesTheBar) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     EXPECT_EQ(label->parentWidget(), &bar);
@@ -964,9 +988,9 @@ TEST_F(ToolkitStatusBarTest, DoubleClickOnALabelReachesTheBar) {
 
 // ---- drawing of the value field and the swatch ----
 
-// A field draws the pixels a plain line edit of its text and font draws, its
-// frame now copied from a picture, framed or not, focused or not, and with a
-// digits-only text laid out without the shaper.
+// A field draws the pixels a plain line edit of its text and font draws,
+// framed or not, focused or not, and with a digits-only text laid out without
+// the shaper.
 // A value field beside a plain line edit of the same font and alignment, over
 // a coloured background.
 class ToolkitValueFieldDrawingTest : public ::testing::Test {
@@ -994,7 +1018,6 @@ protected:
 
     QImage drawn(QLineEdit* edit) {
         QApplication::processEvents();
-        QApplication::processEvents();  // a field keeps its picture after the paint
         return host.grab(edit->geometry()).toImage();
     }
 
@@ -1039,17 +1062,14 @@ TEST_F(ToolkitValueFieldDrawingTest, LooksLikeAPlainLineEdit) {
             QApplication::setCursorFlashTime(flashTime);
         } else {
             EXPECT_TRUE(drawn(field) == drawn(plain));
-            // Again, from the picture made by the first paint.
-            EXPECT_TRUE(drawn(field) == drawn(plain));
         }
     }
 }
 
-// A field over a backdrop copies what the line edit drew for a text it showed
-// before: it looks like a plain line edit of that text, and a click into it
-// puts the cursor where the plain line edit puts it, though the text before
-// was longer.
-TEST_F(ToolkitValueFieldDrawingTest, AFieldFromItsPictureLooksAndClicksLikeALineEdit) {
+// A field over a backdrop that showed a longer text before looks like a plain
+// line edit of its text, and a click into it puts the cursor where the plain
+// line edit puts it.
+TEST_F(ToolkitValueFieldDrawingTest, AFieldOverABackdropLooksAndClicksLikeALineEdit) {
     field->setAllowedCharacters(QStringLiteral("0123456789"));
     field->setBackdrop([this] { return kBackground; });
     for (QLineEdit* edit : {static_cast<QLineEdit*>(field), plain}) {
@@ -1097,63 +1117,6 @@ TEST(ToolkitFilledRectTest, OutlineCoversTheRectanglesEdge) {
         actual.fill(Qt::transparent);
         swatch.render(&actual, QPoint(), QRegion(), QWidget::RenderFlags());
         EXPECT_TRUE(actual == expected);
-    }
-}
-
-// A caption drawn from its picture shows what a plain label draws, within one
-// level of rounding, coloured and black, over a background of two colours.
-TEST(ToolkitTextPictureTest, ACaptionLooksLikeAPlainLabel) {
-    QWidget host;
-    host.resize(300, 60);
-    auto* under = new QWidget(&host);  // half of each label lies over it
-    under->setAutoFillBackground(true);
-    QPalette palette = under->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    under->setPalette(palette);
-    under->setGeometry(0, 0, 300, 20);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(15);
-    font.setBold(true);
-    QLabel* labels[2];
-    for (int i = 0; i < 2; ++i) {
-        labels[i] = new QLabel(QStringLiteral("GREEN ms"), &host);
-        labels[i]->setFont(font);
-        labels[i]->setGeometry(10 + 140 * i, 10, 120, 20);
-    }
-    toolkit::keepTextPictures(labels[0]);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    for (const QColor& colour : {QColor(Qt::black), QColor(0, 128, 0)}) {
-        SCOPED_TRACE(colour.name().toStdString());
-        for (QLabel* label : labels) {
-            QPalette text = label->palette();
-            text.setColor(QPalette::WindowText, colour);
-            label->setPalette(text);
-        }
-        for (int pass = 0; pass < 2; ++pass) {  // the picture made, then copied
-            QApplication::processEvents();
-            const QImage shown = host.grab().toImage();
-            const QImage a =
-                shown.copy(QRect(labels[0]->geometry().topLeft() * shown.devicePixelRatio(),
-                                 labels[0]->size() * shown.devicePixelRatio()));
-            const QImage b =
-                shown.copy(QRect(labels[1]->geometry().topLeft() * shown.devicePixelRatio(),
-                                 labels[1]->size() * shown.devicePixelRatio()));
-            ASSERT_EQ(a.size(), b.size());
-            int most = 0;
-            for (int y = 0; y < a.height(); ++y) {
-                for (int x = 0; x < a.width(); ++x) {
-                    const QRgb p = a.pixel(x, y);
-                    const QRgb q = b.pixel(x, y);
-                    most =
-                        std::max({most, std::abs(qRed(p) - qRed(q)),
-                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-                }
-            }
-            EXPECT_LE(most, 1);
-            labels[0]->update();
-            labels[1]->update();
-        }
     }
 }
 

@@ -350,8 +350,6 @@ TEST_F(ValueFieldBackdropTest, FieldsLookAsDrawnOverWhatLiesBeneath) {
         if (focused) {
             focused->setFocus();
         }
-        // Once drawn, the fields keep pictures and copy them.
-        QApplication::processEvents();
         QApplication::processEvents();
         const QImage own = w().grab().toImage();
         std::vector<std::pair<toolkit::ValueField*, std::function<QColor()>>> backdrops;

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QImage>
 
+#include "bad_lines.h"
 #include "brev/json_text.h"
 #include "brev_test_support.h"
 #include "fixture_files.h"
+#include "model/app_error.h"
 #include "model/swatch.h"
+#include "toolkit/text_file.h"
+#include "toolkit/text_stream.h"
 
 namespace {
 
@@ -105,7 +110,7 @@ TEST(BrevInfoName, KeepsTheWholeName) {
     const BrevResult result = runBrev({"info", file});
     EXPECT_NE(result.out.find("name: " + std::string(40000, 'n') + "\n"), std::string::npos);
     const BrevResult check = runBrev({"check", file});
-    EXPECT_EQ(check.err.find("f.brev:1:"), std::string::npos) << check.err;
+    EXPECT_EQ(check.out.find("f.brev:1:"), std::string::npos) << check.out;
 }
 
 // ---- check ---------------------------------------------------------------------------------
@@ -128,18 +133,18 @@ TEST_P(BrevCheck, ReportsWhatTheReaderDoesSilently) {
     const std::string path = folder.write("f.brev", GetParam().file);
     const BrevResult result = runBrev({"check", path});
     std::vector<std::string> lines;
-    std::istringstream err(result.err);
-    for (std::string line; std::getline(err, line);) {
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);) {
         lines.push_back(line);
     }
     const auto& expected = GetParam().findings;
-    ASSERT_EQ(lines.size(), expected.size()) << result.err;
+    ASSERT_EQ(lines.size(), expected.size()) << result.out;
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind(path + ":" + expected[i], 0), 0u)
             << lines[i] << "\n  expected: " << expected[i];
     }
     EXPECT_EQ(result.status, expected.empty() ? brev::kOk : brev::kProblems);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,12 +257,15 @@ TEST(BrevCheckFiles, ChecksEveryFileAndSaysWhichCannotBeRead) {
     EXPECT_EQ(runBrev({"check", good, good}).status, brev::kOk);
     const BrevResult found = runBrev({"check", good, odd});
     EXPECT_EQ(found.status, brev::kProblems);
-    EXPECT_EQ(found.err.rfind(odd + ":1: ", 0), 0u) << found.err;
+    EXPECT_EQ(found.out.rfind(odd + ":1: ", 0), 0u) << found.out;
+    EXPECT_EQ(found.err, "");
 
+    // The findings are the output; standard error tells only of the run itself.
     const BrevResult unreadable = runBrev({"check", missing, odd});
     EXPECT_EQ(unreadable.status, brev::kUsage);
-    EXPECT_NE(unreadable.err.find("Cannot open file"), std::string::npos) << unreadable.err;
-    EXPECT_NE(unreadable.err.find(odd + ":1: "), std::string::npos) << unreadable.err;
+    EXPECT_EQ(unreadable.err.rfind("brev check: Cannot open file", 0), 0u) << unreadable.err;
+    EXPECT_EQ(unreadable.err.find(odd), std::string::npos) << unreadable.err;
+    EXPECT_EQ(unreadable.out.rfind(odd + ":1: ", 0), 0u) << unreadable.out;
 }
 
 // ---- json ----------------------------------------------------------------------------------
@@ -426,12 +434,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "{\"header\": 1, \"name\": \"\", \"slot\": \"0\", \"repeat\": \"0\", "
                       "\"rows\": [[]]}",
                       "header must be true or false"},
-        MalformedCase{"SlotNumberNotString", document("[[\"1\"]]", "2"),
-                      "slot must be a string, found a number"},
+        MalformedCase{"SlotNegativeNumber", document("[[\"1\"]]", "-2"),
+                      "slot must be a string or a whole number of 0 or more, found \"-2\""},
+        MalformedCase{"SlotNumberWithExponent", document("[[\"1\"]]", "1e0"),
+                      "slot must be a string or a whole number of 0 or more, found \"1e0\""},
+        MalformedCase{"SlotNumberWithLeadingZero", document("[[\"1\"]]", "01"),
+                      "malformed number \"01\""},
+        MalformedCase{"SlotBoolean", document("[[\"1\"]]", "true"),
+                      "slot must be a string or a whole number of 0 or more, found a boolean"},
         MalformedCase{"HugeNumber", document("[[\"1\"]]", "1" + std::string(100000, '0') + "e999"),
                       "slot must be a string"},
-        MalformedCase{"CellNotString", document("[[\"1\", 2]]"),
-                      "row 1, cell 2 must be a string, found a number"},
+        MalformedCase{"CellFraction", document("[[\"1\", 2.5]]"),
+                      "row 1, cell 2 must be a string or a whole number of 0 or more, found "
+                      "\"2.5\""},
+        MalformedCase{"CellBoolean", document("[[\"1\", false]]"),
+                      "row 1, cell 2 must be a string or a whole number of 0 or more, found a "
+                      "boolean"},
         MalformedCase{"CellNull", document("[[\"1\"], [null]]"), "row 2, cell 1 must be a string"},
         MalformedCase{"RowNotArray", document("[\"1\"]"), "row 1 must be an array"},
         MalformedCase{"RowsNotArray", document("{}"), "rows must be an array"},
@@ -439,7 +457,8 @@ INSTANTIATE_TEST_SUITE_P(
                       document("[[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]]"),
                       "row 1 has more than 11 cells"},
         MalformedCase{"DeepNesting", document(std::string(100000, '[') + std::string(100000, ']')),
-                      "row 1, cell 1 must be a string, found an array"},
+                      "row 1, cell 1 must be a string or a whole number of 0 or more, found an "
+                      "array"},
         MalformedCase{"SlotAboveSix", document("[[\"1\"]]", "\"7\""),
                       "the slot \"7\" is no whole number from 0 to 6"},
         MalformedCase{"SlotWithSign", document("[[\"1\"]]", "\"+1\""), "no whole number"},
@@ -463,8 +482,195 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"InvalidUtf8", document("[[\"\xC3\"]]"), "no valid UTF-8"},
         MalformedCase{"Unterminated", "{\"name\": \"abc", "unterminated string"},
         MalformedCase{"PositionIsGiven", "{\n  \"header\": tru\n}",
-                      "line 2, column 13: header must be true or false"}),
+                      "line 2, column 13: header must be true or false, found \"tru\", which is "
+                      "no JSON value"},
+        // A text cut off, as by a writer stopped on its way, says so.
+        MalformedCase{"CutInAWord", "{\"header\": tru",
+                      "line 1, column 12: header must be true or false, but the text ends in "
+                      "\"tru\": the text is cut off"},
+        MalformedCase{"CutInACell", "{\"header\": true, \"rows\": [[\"1\", nu",
+                      "but the text ends in \"nu\": the text is cut off"},
+        MalformedCase{"CutInAString", "{\"header\": true, \"name\": \"ab",
+                      "unterminated string, found the end of the text: the text is cut off"},
+        MalformedCase{"CutAfterAComma", "{\"header\": true,\n ",
+                      "line 2, column 2: expected a key in double quotes, found the end of the "
+                      "text: the text is cut off"},
+        MalformedCase{"CutInANumber", document("[[1").substr(0, 60),
+                      "found the end of the text: the text is cut off"},
+        // A comma would shift every later field of the line it stands in.
+        MalformedCase{"NameWithComma", document("[[\"1\"]]", "\"1\"", "\"Sun,rise\""),
+                      "the name holds a comma"},
+        MalformedCase{"CellWithComma", document("[[\"1\"], [\"2\", \"3\", \"SM,OOTH\"]]"),
+                      "row 2, cell 3 holds a comma"},
+        MalformedCase{"HiddenCellWithComma",
+                      document("[[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\",\"]]"),
+                      "row 1, cell 11 holds a comma"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers stand for their digits wherever digit texts are taken; `brev json` writes
+// strings, and its output reads back the same.
+TEST(BrevWrite, WholeNumbersAreWrittenAsTheirDigits) {
+    const struct {
+        const char* name;
+        std::string json;
+        std::string file;
+    } cases[] = {
+        {"HeaderAndCells",
+         "{\"header\": true, \"name\": \"Sunrise\", \"slot\": 2, \"repeat\": 3, \"rows\": [\n"
+         "  [200, 255, \"SMOOTH\", 128, \"EDGE\", 0, \"SMOOTH\", 6500, \"SMOOTH\", 100],\n"
+         "  [100, 0, \"EDGE\", 64, \"SMOOTH\", 255, \"EDGE\", 2700, \"EDGE\", 0]]}",
+         kSunriseBytes},
+        {"MixedWithStrings",
+         "{\"header\": false, \"name\": \"n\", \"slot\": \"0\", \"repeat\": 65000, \"rows\": "
+         "[[\"7\", 1, \"x\", 0]]}",
+         "#0,n,65000,#\r\n$,7,1,x,0,,,,0,,0,,0,,8$"},
+        {"DigitsBeyondThirtyTwoBits",
+         "{\"header\": true, \"name\": \"n\", \"slot\": 1, \"repeat\": 1, \"rows\": "
+         "[[99999999999999999999]]}",
+         "#1,n,1,#\r\n$,99999999999999999999,,,,,,,0,,0,,0,,0$"},
+    };
+    FileFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder.path(std::string(c.name) + ".brev");
+        const BrevResult result = runBrev({"write", "-", "-o", out}, c.json);
+        EXPECT_EQ(result.status, brev::kOk) << result.err;
+        EXPECT_EQ(FileFolder::read(out), c.file);
+    }
+    // The slot and the repeat count are still whole numbers within their ranges.
+    const BrevResult big =
+        runBrev({"write", "-", "-o", folder.path("big.brev")}, document("[[\"1\"]]", "7"));
+    EXPECT_EQ(big.status, brev::kUsage);
+    EXPECT_NE(big.err.find("the slot \"7\" is no whole number from 0 to 6"), std::string::npos);
+}
+
+TEST(BrevWrite, StrictRefusesWhatCheckWouldReportOn) {
+    FileFolder folder;
+    const std::string out = folder.write("out.brev", "old");
+    // What brev json prints is what Load left, so it passes.
+    const BrevResult clean = runBrev({"write", "--strict", "-", "-o", out}, kSunriseJson);
+    EXPECT_EQ(clean.status, brev::kOk) << clean.err;
+    EXPECT_EQ(FileFolder::read(out), kSunriseBytes);
+
+    const struct {
+        const char* name;
+        std::string json;
+        std::vector<std::string> findings;  // each "LINE: start of the message"
+    } cases[] = {
+        {"NameWithABlank",
+         document("[[\"100\", \"1\", \"SMOOTH\", \"2\", \"EDGE\", \"3\", "
+                  "\"EDGE\", \"3000\", \"EDGE\", \"5\"]]",
+                  "\"1\"", "\"Sun rise\""),
+         {"1: name \"Sun rise\" is read as \"Sunrise\""}},
+        {"LevelAboveTheTop",
+         document("[[100, 300, \"SMOOTH\", 2, \"EDGE\", 3, \"EDGE\", 3000, \"EDGE\", 5]]"),
+         {"2: red 300 is above 255: read as 255",
+          "2: total \"440\" differs from the computed 395"}},
+        {"ShortRowAndHold",
+         document("[[\"0\", \"1\", \"SMOOTH\", \"2\", \"EDGE\", \"3\", \"EDGE\", \"3000\", "
+                  "\"EDGE\", \"5\"], [\"5\"]]"),
+         {"2: duration 0: playback holds at this step until Stop", "3: white 0 (0 K) is below"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BrevResult result = runBrev({"write", "--strict", "-", "-o", out}, c.json);
+        EXPECT_EQ(result.status, brev::kProblems);
+        EXPECT_EQ(result.out, "");
+        for (const std::string& finding : c.findings) {
+            EXPECT_NE(result.err.find(out + ":" + finding), std::string::npos) << result.err;
+        }
+        EXPECT_NE(result.err.find("nothing written"), std::string::npos) << result.err;
+        EXPECT_EQ(FileFolder::read(out), kSunriseBytes);
+        // Without --strict the same document is written.
+        EXPECT_EQ(runBrev({"write", "-", "-o", folder.path("loose.brev")}, c.json).status,
+                  brev::kOk);
+    }
+}
+
+TEST(BrevWrite, DashWritesToStandardOutput) {
+    FileFolder folder;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(folder.path("")));
+    const BrevResult result = runBrev({"write", "-", "-o", "-"}, kSunriseJson);
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    EXPECT_EQ(result.out, kSunriseBytes);
+    const BrevResult strict = runBrev({"write", "--strict", "-", "--output=-"}, kSunriseJson);
+    EXPECT_EQ(strict.out, kSunriseBytes);
+    EXPECT_FALSE(FileFolder::exists(folder.path("-")));
+    QDir::setCurrent(before);
+}
+
+// The JSON is read piece by piece: however small the pieces, a document reads alike and
+// a fault is told at the same place.
+TEST(BrevJsonReader, PiecesReadAsTheWholeText) {
+    const std::string texts[] = {
+        kSunriseJson,
+        "\xEF\xBB\xBF{\"rows\": [[1, \"\\u00e9\\ud83c\\udf05\", \"x\"], []],\n\"repeat\": 7, "
+        "\"slot\": \"0\", \"header\": false, \"name\": \"Caf\xC3\xA9\"}",
+        "{\n  \"header\": tru\n}",
+        "{\"header\": true,\n\n  \"name\": \"a\\u00\"}",
+        "{\"header\": true, \"rows\": [[\"1\"],\n [\"\xC3\"]]}",
+        "{\"header\": true, \"name\": \"abc",
+        "{\"header\": true, \"slot\": 1.5}",
+        "{\"header\": true, \"rows\": [[\"1\", nu",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::string wholeError;
+        const auto whole = brev::readEffectJson(text, wholeError);
+        for (const size_t piece : {size_t{1}, size_t{2}, size_t{5}}) {
+            std::string_view rest = text;
+            const brev::JsonSource source = [&rest, piece](char* data, size_t size) {
+                const size_t count = std::min({size, piece, rest.size()});
+                std::copy(rest.data(), rest.data() + count, data);
+                rest.remove_prefix(count);
+                return count;
+            };
+            std::string error;
+            model::StepList handed;
+            const auto doc = brev::readEffectJson(source, error,
+                                                  [&](const model::StepRecord& row, size_t number) {
+                                                      EXPECT_EQ(number, handed.size() + 1);
+                                                      handed.push_back(row);
+                                                  });
+            EXPECT_EQ(error, wholeError) << "pieces of " << piece;
+            ASSERT_EQ(doc.has_value(), whole.has_value());
+            if (doc) {
+                EXPECT_EQ(doc->name, whole->name);
+                EXPECT_EQ(doc->slot, whole->slot);
+                EXPECT_EQ(doc->repeat, whole->repeat);
+                EXPECT_EQ(doc->rows.size(), 0u);  // handed on instead
+                EXPECT_EQ(handed, whole->rows);
+            }
+        }
+    }
+}
+
+// brev holds no line and no JSON string past its limit, and says so.
+TEST(BrevLimits, LongerLinesAndStringsAreRefused) {
+    FileFolder folder;
+    const std::string longLine = folder.write(
+        "long.brev", "#1,a,1,#\n$,1,2,x$\n$," + std::string(brev::kMaxLineBytes, '1') + "$\n");
+    for (const char* command : {"info", "check", "json"}) {
+        SCOPED_TRACE(command);
+        const BrevResult result = runBrev({command, longLine});
+        EXPECT_EQ(result.status, brev::kUsage);
+        EXPECT_EQ(result.err, std::string("brev ") + command + ": " + longLine +
+                                  ": line 3 is longer than 16777216 bytes, the longest line brev "
+                                  "reads\n");
+        if (std::string(command) == "check") {
+            EXPECT_EQ(result.out, "");  // a file not read to its end has no findings
+        }
+    }
+    const BrevResult name = runBrev(
+        {"write", "-", "-o", folder.path("out.brev")},
+        document("[[\"1\"]]", "\"1\"", "\"" + std::string(brev::kMaxLineBytes + 1, 'n') + "\""));
+    EXPECT_EQ(name.status, brev::kUsage);
+    EXPECT_NE(name.err.find("line 1, column 26: a string longer than 16777216 bytes"),
+              std::string::npos)
+        << name.err.substr(0, 200);
+    EXPECT_FALSE(FileFolder::exists(folder.path("out.brev")));
+}
 
 TEST(BrevWrite, NoRowsWritesNothingWithExitOne) {
     FileFolder folder;
@@ -554,6 +760,18 @@ TEST(BrevRender, StepsNotShownKeepWhatTheSwatchesShow) {
     EXPECT_EQ(at(image, 499), white);
     // 9, 2, 3 and 3000 K.
     EXPECT_EQ(at(image, 500), swatches(0xFF090203, model::whiteSwatch(3000)));
+}
+
+TEST(BrevRender, DashWritesThePictureToStandardOutput) {
+    FileFolder folder;
+    const BrevResult result =
+        runBrev({"render", folder.write("f.brev", kSunriseBytes), "-o", "-", "--width", "3"});
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    const QImage image = QImage::fromData(
+        QByteArray::fromRawData(result.out.data(), static_cast<qsizetype>(result.out.size())),
+        "PNG");
+    ASSERT_EQ(image.size(), QSize(3, 100));
+    EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, 0xFFFF8000);
 }
 
 TEST(BrevRender, NoStepsWritesNoPicture) {
@@ -658,10 +876,49 @@ TEST(BrevLongFile, SlicesReadAsTheWholeFile) {
     }
 }
 
-// A long text is split in two halves side by side: wherever the cut falls, the lines are
-// those of the one split, line ends of every kind and a NUL included.
-TEST(BrevLongFile, TheHalvesSplitAsTheWholeText) {
-    const std::string texts[] = {
+// Read line by line, a long file of odd lines gives, byte for byte, the findings and the
+// JSON that reading it whole gave: the digests are those of the output of brev as it was
+// when it read files whole.
+TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the digests are of the reading in UTF-8; Windows reads such a file in its "
+                    "ANSI code page, which shows its non-ASCII name otherwise";
+#endif
+    const std::string text = manyBadLines(200000);
+    const auto digest = [](const std::string& bytes) {
+        return QCryptographicHash::hash(
+                   QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                   QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString();
+    };
+    const BrevResult check = runBrev({"check", "-"}, text);
+    EXPECT_EQ(check.status, brev::kProblems);
+    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 412726);
+    EXPECT_EQ(digest(check.out),
+              "19a579bee9491976fd9d4204600abe89e1ca23d6a600ef5da860bd52b1deb3b3");
+    const BrevResult json = runBrev({"json", "-"}, text);
+    EXPECT_EQ(digest(json.out), "9070bdd2768f31324023fa200502dd7bd8f53504a3b25fe030f8fbe4fd1f7247");
+    EXPECT_EQ(runBrev({"info", "-"}, text).out,
+              "header: yes\nname: Badlines\nslot: 1\nrepeat: 2\nsteps: 198680\n"
+              "playback: holds at step 1\n");
+
+    // Runs of plain steps, of which the walk sees only the last, between steps that leave
+    // the value fields otherwise.
+    const BrevResult runs = runBrev({"check", "-"}, plainRunsAndOddSteps(200000));
+    EXPECT_EQ(std::count(runs.out.begin(), runs.out.end(), '\n'), 162115);
+    EXPECT_EQ(digest(runs.out), "f0499d8ec08f1b2871628a345a1a9dd41243afbe52f2f16295d1eba6ba981cbe");
+}
+
+// Read piece by piece, a text gives the very lines that reading it whole gives, wherever
+// the pieces end: marks, line ends of every kind, a NUL, and decoding faults included.
+TEST(BrevLongFile, PiecesSplitAsTheWholeText) {
+    using namespace std::string_literals;
+    struct Collect : toolkit::LineSink {
+        model::LineList lines;
+        void line(std::string_view text) override { lines.push_back(text); }
+    };
+    std::vector<std::string> texts = {
         "",
         "a",
         "\n",
@@ -672,15 +929,109 @@ TEST(BrevLongFile, TheHalvesSplitAsTheWholeText) {
         "\r\r\r\n\r",
         "a\rb\rc\nd\re\n\nf",
         "x\r\n\r\n\r\ny\r",
-        std::string("ab\ncd\n\0ef\ngh\n", 14),
-        std::string("\0\n\n", 3),
+        "ab\ncd\n\0ef\ngh\n"s,
+        "\0\n\n"s,
+        "ab\r\0cd"s,
         "#1,a,1,#\r\n$,1$\r\n$,2$\r\n$,3$\r\n$,4$",
+        "\xEF\xBB\xBF#1,Caf\xC3\xA9,1,#\n$,\xE2\x98\x80$",
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "a",
+        "\xEF\xBB",
+        "bad\xFF\xC3\n\xE2\x98\n\xED\xA0\x80\xF0\x9F\x8C\x85\xF0\x9F\x8C\r\nend\xC3",
+        "ok \xC3\xA9\xE2\x98\x80 then \x80\x80 bad",
+        "\xFF\xFE#\0"
+        "1\0,\0\r\0\n\0$\0\0\0x\0\x3D\xD8\n\0\x3D\xD8\x05\xDE\n"s,
+        "\xFE\xFF\0a\0\r\0\n\xD8\x3D\xDE\x05\0\rz"s,
+        "\xFF\xFE"
+        "a\0b",
+        "\xFF\xFE"
+        "a",
+        "\xFE\xFF"
+        "\0\n"
+        "a",
     };
+    // Random bytes from the few that matter to the reading.
+    const std::string alphabet = "a,$#\r\n\0\xC3\xA9\xE2\x98\x80\xFF\xFE\xEF\xBB\xBF\xD8\xDE "s;
+    uint32_t state = 7;
+    for (int t = 0; t < 300; ++t) {
+        std::string text;
+        const int length = 1 + static_cast<int>(state % 60);
+        for (int k = 0; k < length; ++k) {
+            state = state * 1664525u + 1013904223u;
+            text += alphabet[(state >> 8) % alphabet.size()];
+        }
+        texts.push_back(text);
+    }
     for (const std::string& text : texts) {
         SCOPED_TRACE(testing::PrintToString(text));
-        const model::LineList whole = model::splitLineList(text);
-        for (const size_t halvesFrom : {size_t{0}, size_t{1}, text.size(), text.size() + 1}) {
-            EXPECT_EQ(brev::splitFileLines(text, halvesFrom), whole) << "from " << halvesFrom;
+        std::string decoded;
+        const std::string_view whole = toolkit::decodedView(
+            QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), decoded);
+        const model::LineList expected = model::splitLineList(whole);
+        const size_t nul = whole.find('\0');
+        for (size_t piece = 1; piece <= text.size() + 1; ++piece) {
+            toolkit::LineStream stream(1 << 20);
+            Collect lines;
+            for (size_t at = 0; at < text.size(); at += piece) {
+                const std::string part = text.substr(at, piece);
+                stream.feed(part.data(), part.size(), lines);
+            }
+            stream.finish(lines);
+            ASSERT_EQ(lines.lines, expected) << "pieces of " << piece;
+            ASSERT_EQ(stream.lines(), expected.size());
+            ASSERT_EQ(stream.nulLine().has_value(), nul != std::string_view::npos);
+            if (stream.nulLine()) {
+                ASSERT_EQ(
+                    *stream.nulLine(),
+                    model::splitLineList(whole.substr(0, nul + 1)).size() -
+                        (whole.substr(0, nul).find_last_of("\r\n") == nul - 1 || nul == 0 ? 0 : 1));
+            }
         }
     }
+}
+
+// A line past the limit stops the reading, wherever it stands and whatever its bytes.
+TEST(BrevLongFile, ALineLongerThanTheLimitIsRefused) {
+    struct Count : toolkit::LineSink {
+        size_t lines = 0;
+        void line(std::string_view) override { ++lines; }
+    };
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string text;
+        size_t line;  // the one told of, from 1
+    } cases[] = {
+        {"Ascii", "ab\n" + std::string(101, 'x') + "\n", 2},
+        {"AtTheEnd", "ab\r\ncd\r\n" + std::string(101, 'x'), 3},
+        {"PastANul", "ab\0\n"s + std::string(101, '\0'), 2},
+        {"Nuls", std::string(300, '\0'), 1},
+        {"NotUtf8", "\n\n" + std::string(250, '\xFF'), 3},
+        {"Utf16", "\xFF\xFEx\0\n\0"s + std::string(300, 'y'), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const size_t piece : {size_t{1}, size_t{7}, c.text.size()}) {
+            toolkit::LineStream stream(100);
+            Count lines;
+            try {
+                for (size_t at = 0; at < c.text.size(); at += piece) {
+                    const std::string part = c.text.substr(at, piece);
+                    stream.feed(part.data(), part.size(), lines);
+                }
+                stream.finish(lines);
+                ADD_FAILURE() << "no refusal with pieces of " << piece;
+            } catch (const model::AppError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "line " + std::to_string(c.line) + " is longer than 100 bytes");
+            }
+        }
+    }
+    // At the limit itself the line is read.
+    toolkit::LineStream stream(100);
+    Count lines;
+    const std::string text = std::string(100, 'x') + "\n" + std::string(100, 'y');
+    stream.feed(text.data(), text.size(), lines);
+    stream.finish(lines);
+    EXPECT_EQ(lines.lines, 2u);
 }

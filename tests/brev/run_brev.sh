@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the built brev as a user would: exit statuses, which stream says what, and
-# `brev json F | brev write - -o G` giving a file that reads as F does.
+# Runs the built brev as a user would: exit statuses, which stream says what,
+# `brev json F | brev write - -o G` giving a file that reads as F does, and what the
+# shell hands it (pipes, FIFOs, process substitution, /dev/zero) read in bounded memory.
 set -uo pipefail
 BREV="$1"
 DIR="$(mktemp -d)"
@@ -18,12 +19,72 @@ grep -qx 'playback: 300 ms' "$DIR/info.txt" || fail "info output"
 "$BREV" check "$DIR/sunrise.brev" >"$DIR/out.txt" 2>"$DIR/err.txt"; [[ $? -eq 0 ]] || fail "check clean"
 "$BREV" check "$DIR/sunrise.brev" "$DIR/odd.brev" >"$DIR/out.txt" 2>"$DIR/err.txt"
 [[ $? -eq 1 ]] || fail "check findings status"
-grep -q "^$DIR/odd.brev:1: " "$DIR/err.txt" || fail "check findings on standard error"
-[[ ! -s "$DIR/out.txt" ]] || fail "check wrote to standard output"
-"$BREV" check "$DIR/none.brev" "$DIR/odd.brev" 2>"$DIR/err.txt"; [[ $? -eq 2 ]] || fail "check unreadable"
+grep -q "^$DIR/odd.brev:1: " "$DIR/out.txt" || fail "check findings on standard output"
+[[ ! -s "$DIR/err.txt" ]] || fail "check wrote findings to standard error"
+"$BREV" check "$DIR/none.brev" "$DIR/odd.brev" >"$DIR/out.txt" 2>"$DIR/err.txt"
+[[ $? -eq 2 ]] || fail "check unreadable"
+grep -q "Cannot open file" "$DIR/err.txt" || fail "check: the unreadable file on standard error"
+grep -q "^$DIR/odd.brev:2: " "$DIR/out.txt" || fail "check: findings of the others on standard output"
+[[ "$("$BREV" check "$DIR/odd.brev" | grep -c ':2: ')" -eq 2 ]] || fail "check | grep"
 
 "$BREV" json "$DIR/sunrise.brev" | "$BREV" write - -o "$DIR/again.brev" || fail "json | write"
 cmp -s "$DIR/sunrise.brev" "$DIR/again.brev" || fail "json | write bytes"
+
+"$BREV" json "$DIR/sunrise.brev" | "$BREV" write - -o - >"$DIR/stdout.brev" || fail "write -o -"
+cmp -s "$DIR/sunrise.brev" "$DIR/stdout.brev" || fail "write -o - bytes"
+[[ ! -e ./- ]] || fail "write -o - made a file named -"
+
+# What the shell hands brev: a pipe, process substitution and a FIFO read as the file.
+"$BREV" check "$DIR/odd.brev" >"$DIR/file.txt"
+sed "s|$DIR/odd.brev|-|" "$DIR/file.txt" >"$DIR/want.txt"
+"$BREV" check - <"$DIR/odd.brev" >"$DIR/pipe.txt"; [[ $? -eq 1 ]] || fail "check - status"
+cmp -s "$DIR/want.txt" "$DIR/pipe.txt" || fail "check - findings"
+"$BREV" info <(cat "$DIR/sunrise.brev") | grep -qx 'playback: 300 ms' || fail "info <(...)"
+mkfifo "$DIR/fifo"
+cat "$DIR/odd.brev" >"$DIR/fifo" &
+"$BREV" json "$DIR/fifo" >"$DIR/fifo.json" || fail "json of a FIFO"
+wait
+cmp -s "$DIR/fifo.json" <("$BREV" json "$DIR/odd.brev") || fail "json of a FIFO: the output"
+
+# A line without end (/dev/zero, or a FIFO fed from it) stops brev with exit 2 within a
+# memory limit far below what reading it whole would take: the limit must hold, not the
+# memory run out.
+# AddressSanitizer reserves more address space than any such limit, so there the runs go
+# without it (their memory is bounded all the same) and the test of running out is left out.
+if ldd "$BREV" 2>/dev/null | grep -q libasan || nm -D "$BREV" 2>/dev/null | grep -q __asan_init; then
+    limited() { "$@"; }
+    echo "brev program: built with AddressSanitizer; runs without a memory limit" >&2
+    SANITIZED=1
+else
+    limited() { (ulimit -v "${LIMIT_KB:-1000000}"; "$@"); }
+    SANITIZED=0
+fi
+for command in info check json "render -o $DIR/zero.png"; do
+    limited "$BREV" $command /dev/zero >/dev/null 2>"$DIR/err.txt"
+    [[ $? -eq 2 ]] || fail "$command /dev/zero: exit status"
+    grep -q "line 1 is longer than 16777216 bytes" "$DIR/err.txt" || fail "$command /dev/zero: message"
+done
+limited "$BREV" write /dev/zero -o "$DIR/zero.brev" 2>"$DIR/err.txt"
+[[ $? -eq 2 ]] || fail "write /dev/zero: exit status"
+grep -q "expected an object" "$DIR/err.txt" || fail "write /dev/zero: message"
+[[ ! -e "$DIR/zero.brev" ]] || fail "write /dev/zero wrote a file"
+head -c 100000000 /dev/zero >"$DIR/fifo" &
+limited "$BREV" info "$DIR/fifo" 2>"$DIR/err.txt"; [[ $? -eq 2 ]] || fail "info of an endless FIFO"
+wait
+grep -q "line 1 is longer than" "$DIR/err.txt" || fail "info of an endless FIFO: message"
+
+# Memory that runs out is told, with exit 2, not an abort: rows without end.
+if [[ $SANITIZED -eq 0 ]]; then
+    { printf '{"header": true, "name": "n", "slot": "1", "repeat": "1", "rows": ['; yes '["1"],'; } |
+        LIMIT_KB=400000 limited "$BREV" write - -o "$DIR/rows.brev" 2>"$DIR/err.txt"
+    [[ ${PIPESTATUS[1]} -eq 2 ]] || fail "write of endless rows: exit status"
+    grep -q "out of memory" "$DIR/err.txt" || fail "write of endless rows: message"
+    [[ ! -e "$DIR/rows.brev" ]] || fail "write of endless rows wrote a file"
+fi
+
+"$BREV" render "$DIR/sunrise.brev" -o - >"$DIR/stdout.png" || fail "render -o -"
+[[ "$(head -c 8 "$DIR/stdout.png" | od -An -tx1 | tr -d ' \n')" == 89504e470d0a1a0a ]] ||
+    fail "render -o - wrote no PNG"
 
 "$BREV" render "$DIR/sunrise.brev" -o "$DIR/sunrise.png" || fail "render"
 [[ "$(head -c 8 "$DIR/sunrise.png" | od -An -tx1 | tr -d ' \n')" == 89504e470d0a1a0a ]] ||

@@ -1,0 +1,370 @@
+// Reading effect files line by line: one thread splits the lines, others read their
+// rows, and the caller visits the batches in order, so that only a few thousand lines
+// are held whatever the file's length.
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <istream>
+#include <mutex>
+#include <new>
+#include <ostream>
+#include <thread>
+
+#include <QDir>
+#include <QFile>
+
+#include "brev/brev.h"
+#include "model/app_error.h"
+#include "toolkit/text_stream.h"
+
+namespace brev {
+
+namespace {
+
+constexpr size_t kBatchLines = 2048;
+constexpr size_t kReadSize = 256 * 1024;
+
+// Why reading stopped, as told after "brev COMMAND: ".
+struct ReadFailure {
+    std::string message;
+};
+
+std::string fileMessage(const char* what, const QString& path, const QString& reason) {
+    return QStringLiteral("%1 \"%2\". %3")
+        .arg(QLatin1String(what), QDir::toNativeSeparators(path), reason)
+        .toStdString();
+}
+
+class BatchPipeline : private toolkit::LineSink {
+public:
+    BatchPipeline(const ByteSource& source, const std::string& name, const BatchPrepare& prepare)
+        : m_source(source), m_name(name), m_prepare(prepare) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        m_workers = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 4u);
+        m_pool.resize(m_workers + 4);
+        m_parsed.resize(m_pool.size());
+        for (LineBatch& batch : m_pool) {
+            m_free.push_back(&batch);
+        }
+    }
+
+    ~BatchPipeline() { stopThreads(); }
+
+    // Gives the file's end, or raises ReadFailure.
+    FileEnd run(const HeadVisit& visitHead, const BatchVisit& visitBatch) {
+        m_reader = std::thread([this] { readAll(); });
+        for (unsigned k = 0; k < m_workers; ++k) {
+            m_parsers.emplace_back([this] { parseRows(); });
+        }
+        bool headSeen = false;
+        const auto giveHead = [&] {
+            if (headSeen) {
+                return;
+            }
+            headSeen = true;
+            // Line 0 read alone: the header, no rows.
+            model::ParsedEffect head;
+            if (m_head) {
+                head = model::ParseEffectLines(model::LineList{std::string_view(*m_head)});
+            }
+            visitHead(m_head ? &*m_head : nullptr, head);
+        };
+        bool visiting = true;
+        for (;;) {
+            LineBatch* batch = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_readyChanged.wait(lock, [&] {
+                    return m_failed || (!m_inOrder.empty() && m_parsed[index(m_inOrder.front())]) ||
+                           (m_readDone && m_inOrder.empty());
+                });
+                if (m_failed) {
+                    break;
+                }
+                if (m_inOrder.empty()) {
+                    break;  // read to the end
+                }
+                batch = m_inOrder.front();
+                m_inOrder.pop_front();
+            }
+            if (visiting) {
+                giveHead();
+                if (!visitBatch(*batch)) {
+                    visiting = false;
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_wantRows = false;
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_free.push_back(batch);
+            }
+            m_freeChanged.notify_one();
+        }
+        stopThreads();
+        if (m_failed) {
+            throw ReadFailure{m_failure};
+        }
+        giveHead();
+        return FileEnd{m_stream.lines(), m_stream.nulLine()};
+    }
+
+private:
+    void line(std::string_view text) override {
+        if (!m_head) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_head = std::string(text);
+            return;
+        }
+        if (!m_filling) {
+            m_filling = takeFree();
+            if (!m_filling) {
+                throw Stopped{};
+            }
+            m_filling->first = m_nextLine;
+            m_filling->lines = model::LineList{std::string_view()};
+        }
+        m_filling->lines.push_back(text);
+        ++m_nextLine;
+        if (m_filling->size() >= kBatchLines) {
+            submit();
+        }
+    }
+
+    struct Stopped {};
+
+    size_t index(const LineBatch* batch) const {
+        return static_cast<size_t>(batch - m_pool.data());
+    }
+
+    LineBatch* takeFree() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_freeChanged.wait(lock, [&] { return m_stop || !m_free.empty(); });
+        if (m_stop) {
+            return nullptr;
+        }
+        LineBatch* batch = m_free.back();
+        m_free.pop_back();
+        return batch;
+    }
+
+    void submit() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_parsed[index(m_filling)] = false;
+            m_inOrder.push_back(m_filling);
+            m_toParse.push_back(m_filling);
+        }
+        m_filling = nullptr;
+        m_parseChanged.notify_one();
+    }
+
+    void fail(std::string message) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_failed) {
+                m_failed = true;
+                m_failure = std::move(message);
+            }
+            m_stop = true;
+        }
+        m_readyChanged.notify_all();
+        m_freeChanged.notify_all();
+        m_parseChanged.notify_all();
+    }
+
+    void readAll() {
+        try {
+            std::vector<char> buffer(kReadSize);
+            for (;;) {
+                size_t got = 0;
+                try {
+                    got = m_source(buffer.data(), buffer.size());
+                } catch (const model::AppError& e) {
+                    fail(e.what());
+                    return;
+                }
+                if (got == 0) {
+                    break;
+                }
+                m_stream.feed(buffer.data(), got, *this);
+            }
+            m_stream.finish(*this);
+            if (m_filling) {
+                submit();
+            }
+        } catch (const Stopped&) {
+            return;
+        } catch (const std::bad_alloc&) {
+            fail(m_name + ": out of memory");
+            return;
+        } catch (const std::exception& e) {
+            fail(m_name + ": " + e.what() + ", the longest line brev reads");
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_readDone = true;
+        }
+        m_readyChanged.notify_all();
+        m_parseChanged.notify_all();
+    }
+
+    void parseRows() {
+        try {
+            for (;;) {
+                LineBatch* batch = nullptr;
+                bool rows = true;
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_parseChanged.wait(lock,
+                                        [&] { return m_stop || !m_toParse.empty() || m_readDone; });
+                    if (m_stop || m_toParse.empty()) {
+                        return;
+                    }
+                    batch = m_toParse.front();
+                    m_toParse.pop_front();
+                    rows = m_wantRows;
+                }
+                if (rows) {
+                    model::ParseEffectRows(batch->lines, 1, batch->lines.size(), batch->rows);
+                    if (m_prepare) {
+                        m_prepare(*batch);
+                    }
+                } else {
+                    batch->rows.clear();
+                }
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_parsed[index(batch)] = true;
+                }
+                m_readyChanged.notify_all();
+            }
+        } catch (const std::bad_alloc&) {
+            fail(m_name + ": out of memory");
+        } catch (const std::exception& e) {
+            fail(m_name + ": " + e.what());
+        }
+    }
+
+    void stopThreads() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_freeChanged.notify_all();
+        m_parseChanged.notify_all();
+        if (m_reader.joinable()) {
+            m_reader.join();
+        }
+        for (std::thread& parser : m_parsers) {
+            parser.join();
+        }
+        m_parsers.clear();
+    }
+
+    const ByteSource& m_source;
+    const std::string& m_name;
+    const BatchPrepare& m_prepare;
+    toolkit::LineStream m_stream{kMaxLineBytes};
+    unsigned m_workers = 1;
+    std::vector<LineBatch> m_pool;
+
+    // Only the reading thread touches these two.
+    LineBatch* m_filling = nullptr;
+    size_t m_nextLine = 1;
+
+    std::mutex m_mutex;
+    std::condition_variable m_freeChanged;
+    std::condition_variable m_parseChanged;
+    std::condition_variable m_readyChanged;
+    std::optional<std::string> m_head;
+    std::vector<LineBatch*> m_free;
+    std::deque<LineBatch*> m_toParse;
+    std::deque<LineBatch*> m_inOrder;
+    std::vector<char> m_parsed;  // by the batch's place in the pool
+    bool m_wantRows = true;
+    bool m_readDone = false;
+    bool m_stop = false;
+    bool m_failed = false;
+    std::string m_failure;
+
+    std::thread m_reader;
+    std::vector<std::thread> m_parsers;
+};
+
+}  // namespace
+
+std::optional<FileEnd> readEffectFrom(const ByteSource& source, const std::string& name, Streams io,
+                                      const std::string& command, const HeadVisit& head,
+                                      const BatchVisit& batch, const BatchPrepare& prepare) {
+    try {
+        BatchPipeline pipeline(source, name, prepare);
+        return pipeline.run(head, batch);
+    } catch (const ReadFailure& failure) {
+        io.err << "brev " << command << ": " << failure.message << "\n";
+    } catch (const std::bad_alloc&) {
+        io.err << "brev " << command << ": " << name << ": out of memory\n";
+    }
+    return std::nullopt;
+}
+
+std::optional<FileEnd> readEffect(const std::string& path, Streams io, const std::string& command,
+                                  const HeadVisit& head, const BatchVisit& batch,
+                                  const BatchPrepare& prepare) {
+    if (path == "-") {
+        std::istream& in = io.in;
+        const ByteSource source = [&in](char* data, size_t size) -> size_t {
+            in.read(data, static_cast<std::streamsize>(size));
+            if (in.bad()) {
+                throw model::AppError("Cannot read standard input.");
+            }
+            return static_cast<size_t>(in.gcount());
+        };
+        return readEffectFrom(source, "standard input", io, command, head, batch, prepare);
+    }
+    const QString name = QFile::decodeName(path.c_str());
+    // Unbuffered: the pieces are read straight into the reader's own buffer.
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        io.err << "brev " << command << ": "
+               << fileMessage("Cannot open file", name, file.errorString()) << "\n";
+        return std::nullopt;
+    }
+    const ByteSource source = [&file, &name](char* data, size_t size) -> size_t {
+        const qint64 got = file.read(data, static_cast<qint64>(size));
+        if (got < 0) {
+            throw model::AppError(fileMessage("Cannot open file", name, file.errorString()));
+        }
+        return static_cast<size_t>(got);
+    };
+    return readEffectFrom(source, path, io, command, head, batch, prepare);
+}
+
+std::unique_ptr<EffectFile> readEffectFile(const std::string& path, Streams io,
+                                           const std::string& command) {
+    auto file = std::make_unique<EffectFile>();
+    const auto end = readEffect(
+        path, io, command,
+        [&](const std::string* line0, const model::ParsedEffect& head) {
+            if (line0) {
+                file->lines.push_back(*line0);
+            }
+            file->head = head;
+        },
+        [&](const LineBatch& batch) {
+            for (size_t k = 0; k < batch.size(); ++k) {
+                file->lines.push_back(batch.line(k));
+            }
+            return true;
+        });
+    if (!end) {
+        return nullptr;
+    }
+    file->nulLine = end->nulLine;
+    return file;
+}
+
+}  // namespace brev
