@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -117,7 +118,7 @@ void TRGB::LoadBtnClick() {
         toolkit::raiseError(QStringLiteral("Not enough memory to load this file."));
     }
     StringGrid1->setRowCount(0);
-    FileNameEdit->setText(path);
+    FileNameEdit->setText(QDir::toNativeSeparators(path));
     TxtToGridBtn->runClickReaction();
     FileEditMode = QStringLiteral("0");
     StringGrid1->selectRow(0);
@@ -133,7 +134,7 @@ bool TRGB::refuseInvalidNames() {
 }
 
 void TRGB::saveToChosenFile() {
-    const QString chosen = SaveDialog1.fileName;
+    const QString chosen = QDir::toNativeSeparators(SaveDialog1.fileName);
     if (QFileInfo::exists(chosen)) {
         if (m_prompts.confirm(QStringLiteral("Information"),
                               QStringLiteral("File already exists. Overwrite. ?"))) {

@@ -126,7 +126,7 @@ TEST_F(BigInputsTest, ALoadThatRunsOutOfMemorySaysSoAndKeepsTheEffect) {
     EXPECT_EQ(errors.messages.size(), 1);
     EXPECT_EQ(w().StringGrid1->rowCount(), 299999);
     EXPECT_EQ(w().LL.size(), 300000u);
-    EXPECT_EQ(w().FileNameEdit->text(), file);
+    EXPECT_EQ(w().FileNameEdit->text(), QDir::toNativeSeparators(file));
 }
 
 // ---- Long cells ----
