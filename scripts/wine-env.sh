@@ -1,0 +1,42 @@
+# Shared by the Windows scripts: a Wine prefix of their own, in which the Windows
+# programs run as on a Windows machine with the fonts the windows are laid out
+# for. Sourced, not run.
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+
+# Makes (once) and uses the prefix in $1, with a server that stays up between the
+# programs run in it, so that each start is quick.
+wine_start_prefix() {
+    export WINEPREFIX="$1" WINEDEBUG=-all
+    # No Mono or Gecko: nothing here needs them, and they would be downloaded.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+        mkdir -p "$WINEPREFIX"
+        # Made without a display, so no window or prompt can appear.
+        if ! env -u DISPLAY -u WAYLAND_DISPLAY "$WINE64" wineboot --init \
+            >"$WINEPREFIX.wineboot.log" 2>&1; then
+            cat "$WINEPREFIX.wineboot.log" >&2
+            return 1
+        fi
+        "$WINESERVER" -w
+    fi
+    # Qt's dialog font, "MS Shell Dlg", is Tahoma on Windows; without it Wine
+    # falls back to a serif face.
+    local font
+    for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+        cp -u "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+    done
+    "$WINESERVER" -p
+}
+
+wine_stop() {
+    [[ -n "${WINEPREFIX:-}" ]] && "$WINESERVER" -k 2>/dev/null
+    return 0
+}
+
+# The Windows form of a Linux path, as Wine's Z: drive shows it.
+windows_path() {
+    local path
+    path="$(realpath -m "$1")"
+    echo "Z:${path//\//\\}"
+}
