@@ -27,6 +27,9 @@ wine_start_prefix() {
         cp -u "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
     done
     "$WINESERVER" -p
+    # Wine's services start with the first program and outlive it, keeping its
+    # output open: started here with none, so a test's output ends with the test.
+    env -u DISPLAY -u WAYLAND_DISPLAY "$WINE64" wineboot </dev/null >/dev/null 2>&1
 }
 
 wine_stop() {

@@ -356,4 +356,8 @@ TEST(SaveInPlaceTest, AWritableFileInAFolderThatTakesNoNewFileIsReplaced) {
     EXPECT_EQ(contents(file), "#1,a,1,#\r\n$,1$");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"effect.brev"});
 }
+#else
+TEST(SaveInPlaceTest, AWritableFileInAFolderThatTakesNoNewFileIsReplaced) {
+    GTEST_SKIP() << "needs POSIX folder permissions and another user to save as";
+}
 #endif

@@ -199,6 +199,10 @@ TEST_F(DocumentsTest, AFailedWriteKeepsTheOldFileAndTheFlags) {
     EXPECT_EQ(w().StatusLabel->text(), "");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sunrise.brev"});
 }
+#else
+TEST_F(DocumentsTest, AFailedWriteKeepsTheOldFileAndTheFlags) {
+    GTEST_SKIP() << "fills the disk through a POSIX file-size limit";
+}
 #endif
 
 TEST_F(DocumentsTest, ExitAsksOnlyWithChangesANameAndALongFileName) {
@@ -275,6 +279,10 @@ TEST_F(DocumentsTest, AFailedSaveOnExitKeepsTheWindowOpen) {
     EXPECT_EQ(errors.messages.size(), 1);
     EXPECT_TRUE(w().isVisible());
     EXPECT_EQ(contents(file), "old");
+}
+#else
+TEST_F(DocumentsTest, AFailedSaveOnExitKeepsTheWindowOpen) {
+    GTEST_SKIP() << "fills the disk through a POSIX file-size limit";
 }
 #endif
 
