@@ -3,6 +3,9 @@
 # events only, and checks what a user gets back: pixels on the screen and the
 # files the editor writes.
 #   run_e2e.sh PATH/TO/brevanto
+# With BREVANTO_E2E_WINE=1, PATH/TO/brevanto starts the Windows build under Wine
+# (in the WINEPREFIX the caller set up): a window manager gives its windows the
+# keyboard, and the file dialogs are given Windows paths.
 set -uo pipefail
 
 APP="${1:?usage: run_e2e.sh PATH/TO/brevanto}"
@@ -15,11 +18,14 @@ done
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/brevanto-e2e.XXXXXX")"
 XVFB_PID=""
+WM_PID=""
 APP_PID=""
+WINE_MODE="${BREVANTO_E2E_WINE:-}"
 FAILED=0
 
 cleanup() {
     [[ -n "$APP_PID" ]] && kill "$APP_PID" 2>/dev/null
+    [[ -n "$WM_PID" ]] && kill "$WM_PID" 2>/dev/null
     [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     if ((FAILED)); then
@@ -52,6 +58,42 @@ export QT_QPA_PLATFORM=xcb
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+if [[ -n "$WINE_MODE" ]]; then
+    # Wine hands the keyboard to a new window only through a window manager.
+    # This one draws no frames and leaves windows where they ask to be, so the
+    # window-local positions below hold as without one.
+    for tool in openbox xprop; do
+        command -v "$tool" >/dev/null || die "'$tool' is not installed (see scripts/deps)"
+    done
+    cat >"$WORK/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <applications><application class="*"><decor>no</decor></application></applications>
+</openbox_config>
+XML
+    openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        die "openbox did not start: $(cat "$WORK/openbox.log")"
+fi
+
+# A path as the file dialogs take it: Wine's dialogs want their Z: drive.
+dialog_path() {
+    if [[ -n "$WINE_MODE" ]]; then
+        local path="$1"
+        echo "Z:${path//\//\\}"
+    else
+        echo "$1"
+    fi
+}
 
 # ---- Looking at the screen ----
 
@@ -209,8 +251,13 @@ file_dialog() {
     local title=$1 path=$2 dialog
     dialog="$(wait_window "$title")" || { fail "no '$title' dialog opened"; return 1; }
     wait_focus "$dialog" || { fail "the '$title' dialog never got the keyboard"; return 1; }
-    xdotool key ctrl+a
-    xdotool type --delay 15 "$path"
+    if [[ -n "$WINE_MODE" ]]; then
+        # A Windows edit control takes no Ctrl+A.
+        xdotool key Home shift+End BackSpace
+    else
+        xdotool key ctrl+a
+    fi
+    xdotool type --delay 15 "$(dialog_path "$path")"
     xdotool key Return
     wait_window_gone "$title" "$dialog" || { fail "the '$title' dialog stayed open after Enter"; return 1; }
 }
@@ -393,6 +440,14 @@ road_picker() {
         return 1
     fi
     xdotool mousemove --sync "$x" "$y"
+    if [[ -n "$WINE_MODE" ]]; then
+        # Under Wine the move that enters a window is not passed on as a move
+        # over it: one more, a pixel away and back, is.
+        sleep 0.5
+        xdotool mousemove $((x + 1)) "$y"
+        sleep 0.3
+        xdotool mousemove "$x" "$y"
+    fi
     # The picker's own little swatch follows the pointer.
     wait_pixel $((px + 209)) $((py + 19)) "$colour" ||
         { fail "hovering $colour, the picker shows $LAST_SEEN"; return 1; }
@@ -409,17 +464,35 @@ road_picker() {
 STATUS_BAR=(300 622)
 LOGS_TAB_BAR=(725 146)
 
+# What the corner where the Logs tab's bar appears shows: one pixel of it, or
+# under Wine, whose Windows style draws the bar's scroll buttons apart, all of it.
+tab_bar_look() {
+    if [[ -n "$WINE_MODE" ]]; then
+        convert "$WORK/screen.png" -crop 48x24+704+132 +repage -format '%#' info:
+    else
+        pixel "${LOGS_TAB_BAR[@]}"
+    fi
+}
+
 road_tab_past_logs() {
     ROAD="tab-past-logs"
     local out="$WORK/out/tab.brev"
     mkdir -p "$WORK/out"
     shot
     local before
-    before="$(pixel "${LOGS_TAB_BAR[@]}")"
+    before="$(tab_bar_look)"
+    if [[ -n "$WINE_MODE" ]]; then
+        # Wine counts a double click only over a window the pointer has moved in.
+        xdotool mousemove --sync "${STATUS_BAR[@]}"
+        sleep 0.3
+        xdotool mousemove --sync $((STATUS_BAR[0] + 1)) "${STATUS_BAR[1]}" \
+            mousemove --sync "${STATUS_BAR[@]}"
+        sleep 0.3
+    fi
     xdotool mousemove --sync "${STATUS_BAR[@]}" click --repeat 2 --delay 80 1
     for _ in $(seq 100); do
         shot
-        LAST_SEEN="$(pixel "${LOGS_TAB_BAR[@]}")"
+        LAST_SEEN="$(tab_bar_look)"
         [[ "$LAST_SEEN" != "$before" ]] && break
         sleep 0.1
     done
