@@ -216,7 +216,10 @@ start_app() {
     "$APP" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     MAIN=""
-    for _ in $(seq 150); do
+    # Wine's first start in a new prefix sets up its fonts and desktop first.
+    local polls=150
+    [[ -n "$WINE_MODE" ]] && polls=900
+    for _ in $(seq "$polls"); do
         MAIN="$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Brevanto$' 2>/dev/null | head -n 1)"
         [[ -n "$MAIN" ]] && break
         kill -0 "$APP_PID" 2>/dev/null || die "the editor exited at start: $(cat "$WORK/app.log")"
