@@ -2,6 +2,7 @@
 
 #include "ImgForm_U.h"
 #include "RGB_F.h"
+#include "toolkit/bundled_fonts.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/prompts.h"
 
@@ -11,6 +12,7 @@ int main(int, char* argv[]) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     toolkit::nameProgram(QStringLiteral("Brevanto"));
+    toolkit::addBundledFonts();
 
     toolkit::QtPrompts prompts;
     TRGB window(prompts, toolkit::qtTickSources());
