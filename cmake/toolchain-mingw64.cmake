@@ -2,6 +2,9 @@
 # model (whose standard library has std::thread and std::mutex), for example:
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
 #         -DBREVANTO_MODEL_ONLY=ON
+# or the whole program against a Qt for Windows (scripts/windows-qt builds one):
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+#         -DBREVANTO_WINDOWS_QT="$(scripts/windows-qt)"
 # CTest runs the built programs under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -16,6 +19,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# A Qt built for Windows is searched like the compiler's own libraries; its code
+# generators (moc, rcc, uic) are the machine's, of the same version.
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES BREVANTO_WINDOWS_QT)
+if(BREVANTO_WINDOWS_QT)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${BREVANTO_WINDOWS_QT})
+    list(APPEND CMAKE_PREFIX_PATH ${BREVANTO_WINDOWS_QT})
+    set(QT_HOST_PATH /usr)
+    execute_process(COMMAND gcc -print-multiarch OUTPUT_VARIABLE BREVANTO_HOST_MULTIARCH
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${BREVANTO_HOST_MULTIARCH}/cmake)
+endif()
 
 # The compiler's runtime (libstdc++, libgcc, winpthread) is linked in, so a
 # built program runs without DLLs copied beside it.

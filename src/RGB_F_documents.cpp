@@ -4,6 +4,7 @@
 #include <new>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -195,7 +196,7 @@ void TRGB::loadEffectFile(const QString& path) {
         toolkit::raiseError(QStringLiteral("Not enough memory to load this file."));
     }
     StringGrid1->setRowCount(0);
-    FileNameEdit->setText(path);
+    FileNameEdit->setText(QDir::toNativeSeparators(path));
     TxtToGridBtn->runClickReaction();
     FileEditMode = QStringLiteral("0");
     markEffectSaved();
@@ -212,7 +213,7 @@ bool TRGB::refuseInvalidNames() {
 }
 
 void TRGB::saveToChosenFile() {
-    const QString chosen = SaveDialog1.fileName;
+    const QString chosen = QDir::toNativeSeparators(SaveDialog1.fileName);
     if (QFileInfo::exists(chosen)) {
         if (m_prompts.confirm(QStringLiteral("Information"),
                               QStringLiteral("File already exists. Overwrite. ?"))) {

@@ -3,6 +3,7 @@
 #include "ImgForm_U.h"
 #include "RGB_F.h"
 #include "editor_start.h"
+#include "toolkit/bundled_fonts.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/prompts.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     toolkit::nameProgram(QStringLiteral("Brevanto"));
+    toolkit::addBundledFonts();
 
     toolkit::QtPrompts prompts;
     TRGB window(prompts, toolkit::qtTickSources());

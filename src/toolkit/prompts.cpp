@@ -86,6 +86,9 @@ bool QtPrompts::runSaveDialog(FileDialogState& dialog) {
 bool QtPrompts::runDialog(FileDialogState& state, bool save) {
     QFileDialog dialog(m_parent);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Qt's own dialog is titled so by default; Wine's native one has no title
+    // unless given one.
+    dialog.setWindowTitle(save ? QStringLiteral("Save As") : QStringLiteral("Open"));
     // The commands test for existence and ask before overwriting themselves.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);

@@ -163,7 +163,7 @@ TEST_F(BigInputsTest, ALoadThatRunsOutOfMemorySaysSoAndKeepsTheEffect) {
     EXPECT_EQ(errors.messages.size(), 1);
     EXPECT_EQ(w().StringGrid1->rowCount(), 299999);
     EXPECT_EQ(w().LL.size(), 300000u);
-    EXPECT_EQ(w().FileNameEdit->text(), file);
+    EXPECT_EQ(w().FileNameEdit->text(), QDir::toNativeSeparators(file));
 }
 
 // ---- Long cells ----
@@ -443,5 +443,9 @@ TEST(SaveInPlaceTest, AWritableFileInAFolderThatTakesNoNewFileIsReplaced) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(contents(file), "#1,a,1,#\r\n$,1$");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"effect.brev"});
+}
+#else
+TEST(SaveInPlaceTest, AWritableFileInAFolderThatTakesNoNewFileIsReplaced) {
+    GTEST_SKIP() << "needs POSIX folder permissions and another user to save as";
 }
 #endif

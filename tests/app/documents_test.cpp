@@ -148,7 +148,7 @@ TEST_F(DocumentsTest, SaveOfANewFileAsksForTheNameWithTheFieldFilledIn) {
     click(w().SaveBtn);
     EXPECT_EQ(prompts.log, QStringList{"save: sunrise"});
     EXPECT_EQ(contents(chosen), kSunriseFile);
-    EXPECT_EQ(w().FileNameEdit->text(), chosen);
+    EXPECT_EQ(w().FileNameEdit->text(), QDir::toNativeSeparators(chosen));
     expectFlags("0", "0");
     // The dialog remembers the path chosen last.
     EXPECT_EQ(w().SaveDialog1.fileName, chosen);
@@ -170,7 +170,7 @@ TEST_F(DocumentsTest, ChoosingAnExistingFileAsksBeforeOverwriting) {
         click(w().SaveAsbtn);
         EXPECT_EQ(prompts.log.value(1), "confirm: Information | File already exists. Overwrite. ?");
         EXPECT_EQ(contents(chosen), yes ? kSunriseFile : QByteArray("old"));
-        EXPECT_EQ(w().FileNameEdit->text(), yes ? chosen : "sunrise");
+        EXPECT_EQ(w().FileNameEdit->text(), yes ? QDir::toNativeSeparators(chosen) : "sunrise");
         expectFlags(yes ? "0" : "1", yes ? "0" : "1");
         EXPECT_EQ(w().StatusLabel->text(), yes ? "Saved" : "");
     }
@@ -206,6 +206,10 @@ TEST_F(DocumentsTest, AFailedWriteKeepsTheOldFileAndTheFlags) {
     expectFlags("1", "1");
     EXPECT_EQ(w().StatusLabel->text(), "");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sunrise.brev"});
+}
+#else
+TEST_F(DocumentsTest, AFailedWriteKeepsTheOldFileAndTheFlags) {
+    GTEST_SKIP() << "fills the disk through a POSIX file-size limit";
 }
 #endif
 
@@ -287,6 +291,10 @@ TEST_F(DocumentsTest, AFailedSaveOnExitKeepsTheWindowOpen) {
     EXPECT_TRUE(w().isVisible());
     EXPECT_EQ(contents(file), "old");
 }
+#else
+TEST_F(DocumentsTest, AFailedSaveOnExitKeepsTheWindowOpen) {
+    GTEST_SKIP() << "fills the disk through a POSIX file-size limit";
+}
 #endif
 
 TEST_F(DocumentsTest, LoadReadsTheFileSelectsTheFirstRowAndLogsOnlyThat) {
@@ -302,7 +310,7 @@ TEST_F(DocumentsTest, LoadReadsTheFileSelectsTheFirstRowAndLogsOnlyThat) {
     EXPECT_EQ(w().SlotSpin->value(), 2);
     EXPECT_EQ(w().NameOfEffectEdit->text(), "Sunrise");
     EXPECT_EQ(w().RepeatSpin->value(), 3);
-    EXPECT_EQ(w().FileNameEdit->text(), file);
+    EXPECT_EQ(w().FileNameEdit->text(), QDir::toNativeSeparators(file));
     EXPECT_EQ(w().StringGrid1->selectedRow(), 0);
     EXPECT_EQ(w().DurationEdit->text(), "200");
     EXPECT_EQ(w().GreenLabel->text(), "128");
@@ -326,6 +334,37 @@ TEST_F(DocumentsTest, SaveAsThenLoadGivesBackTheSameBytes) {
     click(w().SaveAsbtn);
     EXPECT_EQ(contents(second), contents(first));
     EXPECT_EQ(contents(first), kSunriseFile);
+}
+
+// Qt's dialogs give paths with forward slashes on every platform; the field
+// shows them as the platform writes paths, and saving to what it shows works.
+TEST_F(DocumentsTest, TheFileNameFieldShowsAChosenPathAsThePlatformWritesIt) {
+    const QString chosen = path("sunset.brev");
+    ASSERT_FALSE(chosen.contains('\\'));
+#ifdef Q_OS_WIN
+    const QString shown = QString(chosen).replace('/', '\\');
+#else
+    const QString shown = chosen;
+#endif
+    composeSunrise("sunset");
+    prompts.dialogs.push_back(ScriptedPrompts::choose(chosen));
+    click(w().SaveAsbtn);
+    EXPECT_EQ(w().FileNameEdit->text(), shown);
+    EXPECT_EQ(contents(chosen), kSunriseFile);
+
+    click(w().NewBtn);
+    prompts.dialogs.push_back(ScriptedPrompts::choose(chosen));
+    click(w().LoadBtn);
+    EXPECT_EQ(w().FileNameEdit->text(), shown);
+    EXPECT_EQ(w().StringGrid1->rowCount(), 2);
+
+    // Save writes over the file the field names, without a dialog.
+    ASSERT_TRUE(QFile::remove(chosen));
+    writeFile(chosen, "old");
+    prompts.log.clear();
+    click(w().SaveBtn);
+    EXPECT_EQ(prompts.log, QStringList{});
+    EXPECT_EQ(contents(chosen), kSunriseFile);
 }
 
 TEST_F(DocumentsTest, LoadOfAMissingFileOrACancelChangesNothing) {
@@ -471,7 +510,7 @@ TEST_F(DocumentsTest, LoadWithoutAHeaderSaysSoAndStillReadsTheSteps) {
     EXPECT_EQ(w().StringGrid1->rowCount(), 1);
     EXPECT_EQ(rowCells(0), WindowTest::cellsOf(kSunriseB));
     EXPECT_EQ(w().NameOfEffectEdit->text(), "Kept");
-    EXPECT_EQ(w().FileNameEdit->text(), file);
+    EXPECT_EQ(w().FileNameEdit->text(), QDir::toNativeSeparators(file));
 }
 
 TEST_F(DocumentsTest, HeaderTextsEnterTheSpinBoxesAsTypedNumbers) {

@@ -2,6 +2,7 @@
 // through a temporary file.
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -100,19 +101,21 @@ TEST(TextFileTest, WritesCrLfBetweenLinesWithoutMark) {
 TEST(TextFileTest, FailuresNameThePathAndTheReason) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/x.brev"));
+    // Messages show the path as the platform writes paths.
+    const QString shown = QDir::toNativeSeparators(missing);
     try {
         toolkit::writeTextLines(missing, {"x"});
         FAIL() << "no error";
     } catch (const model::AppError& e) {
         const QString message = QString::fromStdString(e.what());
-        EXPECT_TRUE(message.startsWith("Cannot create file \"" + missing + "\". ")) << e.what();
-        EXPECT_GT(message.size(), QString("Cannot create file \"" + missing + "\". ").size());
+        EXPECT_TRUE(message.startsWith("Cannot create file \"" + shown + "\". ")) << e.what();
+        EXPECT_GT(message.size(), QString("Cannot create file \"" + shown + "\". ").size());
     }
     try {
         toolkit::readTextLines(missing);
         FAIL() << "no error";
     } catch (const model::AppError& e) {
-        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith("Cannot open file \"" + missing))
+        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith("Cannot open file \"" + shown))
             << e.what();
     }
 }

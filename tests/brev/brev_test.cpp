@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QString>
 
 #include "bad_lines.h"
 #include "brev/json_text.h"
@@ -373,11 +374,13 @@ TEST(BrevWrite, ShortRowsAndNonAsciiNames) {
         "\"8\",\"9\",\"10\",\"hidden\"]], \"repeat\": \"007\", \"slot\": \"0\", \"header\": false,"
         " \"name\": \"Caf\\u00e9 \\ud83c\\udf05\\t\"}");
     EXPECT_EQ(result.status, brev::kOk) << result.err;
-    EXPECT_EQ(FileFolder::read(out),
-              "#0,Caf\xC3\xA9 \xF0\x9F\x8C\x85\t,7,#\r\n"
-              "$,100,1,,,,,,0,,0,,0,,101$\r\n"
-              "$,,,,,,,,0,,0,,0,,0$\r\n"
-              "$,1,2,3,4,5,6,7,0,9,0,9,0,10,23$");
+    // In the system's code page: UTF-8 on Linux, the ANSI code page on Windows.
+    EXPECT_EQ(
+        FileFolder::read(out),
+        QString::fromUtf8("#0,Caf\xC3\xA9 \xF0\x9F\x8C\x85\t,7,#\r\n").toLocal8Bit().toStdString() +
+            "$,100,1,,,,,,0,,0,,0,,101$\r\n"
+            "$,,,,,,,,0,,0,,0,,0$\r\n"
+            "$,1,2,3,4,5,6,7,0,9,0,9,0,10,23$");
 }
 
 TEST(BrevWrite, ANameOfAnyLengthIsWrittenWhole) {

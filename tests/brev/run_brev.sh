@@ -7,24 +7,26 @@ BREV="$1"
 DIR="$(mktemp -d)"
 trap 'rm -rf "$DIR"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A Windows build ends its text lines with CR LF, as Windows programs do.
+lines() { tr -d '\r' <"$1"; }
 
 printf '#2,Sunrise,3,#\r\n$,200,255,SMOOTH,128,EDGE,0,SMOOTH,0,SMOOTH,0,SMOOTH,65,100,748$\r\n$,100,0,EDGE,64,SMOOTH,255,EDGE,0,EDGE,0,EDGE,27,0,446$' >"$DIR/sunrise.brev"
 printf '#2,Sun rise,3#\n$,10,-5,SMOOTH,2,EDGE,3,SMOOTH,0,EDGE,0,EDGE,40,5,61$\n' >"$DIR/odd.brev"
 
-"$BREV" --version | grep -q '^brev [0-9]' || fail "--version"
+"$BREV" --version | tr -d '\r' | grep -q '^brev [0-9]' || fail "--version"
 "$BREV" info "$DIR/sunrise.brev" >"$DIR/info.txt" 2>"$DIR/err.txt" || fail "info status"
-grep -qx 'playback: 300 ms' "$DIR/info.txt" || fail "info output"
+lines "$DIR/info.txt" | grep -qx 'playback: 300 ms' || fail "info output"
 [[ ! -s "$DIR/err.txt" ]] || fail "info wrote to standard error"
 
 "$BREV" check "$DIR/sunrise.brev" >"$DIR/out.txt" 2>"$DIR/err.txt"; [[ $? -eq 0 ]] || fail "check clean"
 "$BREV" check "$DIR/sunrise.brev" "$DIR/odd.brev" >"$DIR/out.txt" 2>"$DIR/err.txt"
 [[ $? -eq 1 ]] || fail "check findings status"
-grep -q "^$DIR/odd.brev:1: " "$DIR/out.txt" || fail "check findings on standard output"
+lines "$DIR/out.txt" | grep -q "^$DIR/odd.brev:1: " || fail "check findings on standard output"
 [[ ! -s "$DIR/err.txt" ]] || fail "check wrote findings to standard error"
 "$BREV" check "$DIR/none.brev" "$DIR/odd.brev" >"$DIR/out.txt" 2>"$DIR/err.txt"
 [[ $? -eq 2 ]] || fail "check unreadable"
 grep -q "Cannot open file" "$DIR/err.txt" || fail "check: the unreadable file on standard error"
-grep -q "^$DIR/odd.brev:2: " "$DIR/out.txt" || fail "check: findings of the others on standard output"
+lines "$DIR/out.txt" | grep -q "^$DIR/odd.brev:2: " || fail "check: findings of the others on standard output"
 [[ "$("$BREV" check "$DIR/odd.brev" | grep -c ':2: ')" -eq 2 ]] || fail "check | grep"
 
 "$BREV" json "$DIR/sunrise.brev" | "$BREV" write - -o "$DIR/again.brev" || fail "json | write"
@@ -39,6 +41,10 @@ cmp -s "$DIR/sunrise.brev" "$DIR/stdout.brev" || fail "write -o - bytes"
 sed "s|$DIR/odd.brev|-|" "$DIR/file.txt" >"$DIR/want.txt"
 "$BREV" check - <"$DIR/odd.brev" >"$DIR/pipe.txt"; [[ $? -eq 1 ]] || fail "check - status"
 cmp -s "$DIR/want.txt" "$DIR/pipe.txt" || fail "check - findings"
+
+# A Windows build under Wine knows no FIFOs, /dev/fd paths or /dev/zero, and Wine
+# reserves more address space than a memory limit would leave it.
+if [[ -z "${BREV_UNDER_WINE:-}" ]]; then
 "$BREV" info <(cat "$DIR/sunrise.brev") | grep -qx 'playback: 300 ms' || fail "info <(...)"
 mkfifo "$DIR/fifo"
 cat "$DIR/odd.brev" >"$DIR/fifo" &
@@ -80,6 +86,7 @@ if [[ $SANITIZED -eq 0 ]]; then
     [[ ${PIPESTATUS[1]} -eq 2 ]] || fail "write of endless rows: exit status"
     grep -q "out of memory" "$DIR/err.txt" || fail "write of endless rows: message"
     [[ ! -e "$DIR/rows.brev" ]] || fail "write of endless rows wrote a file"
+fi
 fi
 
 "$BREV" render "$DIR/sunrise.brev" -o - >"$DIR/stdout.png" || fail "render -o -"

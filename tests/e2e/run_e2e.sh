@@ -3,6 +3,9 @@
 # events only, and checks what a user gets back: pixels on the screen and the
 # files the editor writes.
 #   run_e2e.sh PATH/TO/brevanto
+# With BREVANTO_E2E_WINE=1, PATH/TO/brevanto starts the Windows build under Wine
+# (in the WINEPREFIX the caller set up): a window manager gives its windows the
+# keyboard, and the file dialogs are given Windows paths.
 set -uo pipefail
 
 APP="${1:?usage: run_e2e.sh PATH/TO/brevanto}"
@@ -15,8 +18,9 @@ done
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/brevanto-e2e.XXXXXX")"
 XVFB_PID=""
-APP_PID=""
 WM_PID=""
+APP_PID=""
+WINE_MODE="${BREVANTO_E2E_WINE:-}"
 FAILED=0
 
 cleanup() {
@@ -54,6 +58,42 @@ export QT_QPA_PLATFORM=xcb
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+if [[ -n "$WINE_MODE" ]]; then
+    # Wine hands the keyboard to a new window only through a window manager.
+    # This one draws no frames and leaves windows where they ask to be, so the
+    # window-local positions below hold as without one.
+    for tool in openbox xprop; do
+        command -v "$tool" >/dev/null || die "'$tool' is not installed (see scripts/deps)"
+    done
+    cat >"$WORK/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <applications><application class="*"><decor>no</decor></application></applications>
+</openbox_config>
+XML
+    openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        die "openbox did not start: $(cat "$WORK/openbox.log")"
+fi
+
+# A path as the file dialogs take it: Wine's dialogs want their Z: drive.
+dialog_path() {
+    if [[ -n "$WINE_MODE" ]]; then
+        local path="$1"
+        echo "Z:${path//\//\\}"
+    else
+        echo "$1"
+    fi
+}
 
 # ---- Looking at the screen ----
 
@@ -177,7 +217,10 @@ launch_app() {
     "$APP" "$@" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     MAIN=""
-    for _ in $(seq 150); do
+    # Wine's first start in a new prefix sets up its fonts and desktop first.
+    local polls=150
+    [[ -n "$WINE_MODE" ]] && polls=900
+    for _ in $(seq "$polls"); do
         MAIN="$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Brevanto$' 2>/dev/null | head -n 1)"
         [[ -n "$MAIN" ]] && break
         kill -0 "$APP_PID" 2>/dev/null || die "the editor exited at start: $(cat "$WORK/app.log")"
@@ -216,8 +259,13 @@ file_dialog() {
     local title=$1 path=$2 dialog
     dialog="$(wait_window "$title")" || { fail "no '$title' dialog opened"; return 1; }
     wait_focus "$dialog" || { fail "the '$title' dialog never got the keyboard"; return 1; }
-    xdotool key ctrl+a
-    xdotool type --delay 15 "$path"
+    if [[ -n "$WINE_MODE" ]]; then
+        # A Windows edit control takes no Ctrl+A.
+        xdotool key Home shift+End BackSpace
+    else
+        xdotool key ctrl+a
+    fi
+    xdotool type --delay 15 "$(dialog_path "$path")"
     xdotool key Return
     wait_window_gone "$title" "$dialog" || { fail "the '$title' dialog stayed open after Enter"; return 1; }
 }
@@ -400,6 +448,14 @@ road_picker() {
         return 1
     fi
     xdotool mousemove --sync "$x" "$y"
+    if [[ -n "$WINE_MODE" ]]; then
+        # Under Wine the move that enters a window is not passed on as a move
+        # over it: one more, a pixel away and back, is.
+        sleep 0.5
+        xdotool mousemove $((x + 1)) "$y"
+        sleep 0.3
+        xdotool mousemove "$x" "$y"
+    fi
     # The picker's own little swatch follows the pointer.
     wait_pixel $((px + 209)) $((py + 19)) "$colour" ||
         { fail "hovering $colour, the picker shows $LAST_SEEN"; return 1; }
@@ -416,17 +472,35 @@ road_picker() {
 STATUS_BAR=(300 622)
 LOGS_TAB_BAR=(725 146)
 
+# What the corner where the Logs tab's bar appears shows: one pixel of it, or
+# under Wine, whose Windows style draws the bar's scroll buttons apart, all of it.
+tab_bar_look() {
+    if [[ -n "$WINE_MODE" ]]; then
+        convert "$WORK/screen.png" -crop 48x24+704+132 +repage -format '%#' info:
+    else
+        pixel "${LOGS_TAB_BAR[@]}"
+    fi
+}
+
 road_tab_past_logs() {
     ROAD="tab-past-logs"
     local out="$WORK/out/tab.brev"
     mkdir -p "$WORK/out"
     shot
     local before
-    before="$(pixel "${LOGS_TAB_BAR[@]}")"
+    before="$(tab_bar_look)"
+    if [[ -n "$WINE_MODE" ]]; then
+        # Wine counts a double click only over a window the pointer has moved in.
+        xdotool mousemove --sync "${STATUS_BAR[@]}"
+        sleep 0.3
+        xdotool mousemove --sync $((STATUS_BAR[0] + 1)) "${STATUS_BAR[1]}" \
+            mousemove --sync "${STATUS_BAR[@]}"
+        sleep 0.3
+    fi
     xdotool mousemove --sync "${STATUS_BAR[@]}" click --repeat 2 --delay 80 1
     for _ in $(seq 100); do
         shot
-        LAST_SEEN="$(pixel "${LOGS_TAB_BAR[@]}")"
+        LAST_SEEN="$(tab_bar_look)"
         [[ "$LAST_SEEN" != "$before" ]] && break
         sleep 0.1
     done
@@ -799,8 +873,10 @@ stop_app
 # manager, openbox, sends it at wmctrl's request. It shows the main window
 # undecorated at 0,0, so the positions above still hold.
 start_window_manager() {
-    command -v openbox >/dev/null || die "'openbox' is not installed (see scripts/deps)"
     command -v wmctrl >/dev/null || die "'wmctrl' is not installed (see scripts/deps)"
+    # Under Wine a frameless openbox runs from the start already.
+    [[ -n "$WM_PID" ]] && return 0
+    command -v openbox >/dev/null || die "'openbox' is not installed (see scripts/deps)"
     cat >"$WORK/openbox.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
