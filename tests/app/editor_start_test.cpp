@@ -111,7 +111,8 @@ TEST_F(EditorStartTest, AFileArgumentOpensAsLoadOpensTheChosenFile) {
         EXPECT_EQ(startErrors, errors.messages);
         if (c.opens) {
             EXPECT_EQ(editorState(*started), editorState(*loaded));
-            EXPECT_EQ(started->FileNameEdit->text(), c.path);
+            // The full path, in the platform's own separators.
+            EXPECT_EQ(started->FileNameEdit->text(), QDir::toNativeSeparators(c.path));
             EXPECT_GT(started->StringGrid1->rowCount(), 0);
         } else {
             std::unique_ptr<TRGB> plain = newWindow();
@@ -131,7 +132,7 @@ TEST_F(EditorStartTest, ARelativePathIsOpenedAndShownInFull) {
     QDir::setCurrent(before);
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
     EXPECT_EQ(started->FileNameEdit->text(),
-              QFileInfo(dir.filePath("sunset.brev")).absoluteFilePath());
+              QDir::toNativeSeparators(QFileInfo(dir.filePath("sunset.brev")).absoluteFilePath()));
     EXPECT_EQ(started->NameOfEffectEdit->text(), "Sunset");
 }
 
