@@ -107,6 +107,15 @@ def main(folder):
         ("`brev json` on that file, the whole run",
          figure("BM_BrevJson1M/iterations:5/real_time"), "ms", "< 1 s", 1000),
     ]
+    start = "BM_StartToFirstPaint/iterations:1/manual_time"
+    rows += [
+        ("Start to first paint on Xvfb, median", figure(start, counter("editor_ms")), "ms",
+         "(reference)", None),
+        ("A minimal Qt Widgets window, started in turns with it", figure(start, counter("reference_ms")),
+         "ms", "(reference)", None),
+        ("Start to first paint against the minimal window, median of the turns",
+         figure(start, counter("editor_per_reference")), "x", "< 1.15 x", 1.15),
+    ]
     turns = "BM_BrevInTurns1M/iterations:5/manual_time"
     rows += [
         ("In turns on that file: `brev check`, median", figure(turns, counter("check_ms")), "ms",

@@ -25,7 +25,19 @@ PictureArea::PictureArea(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
+const QImage& PictureArea::picture() const {
+    if (m_make) {
+        const std::function<QImage()> make = std::move(m_make);
+        m_make = nullptr;
+        m_picture = make();
+        // One picture pixel per unit, whatever the screen's scale.
+        m_picture.setDevicePixelRatio(1.0);
+    }
+    return m_picture;
+}
+
 void PictureArea::setPicture(const QImage& picture) {
+    m_make = nullptr;  // replaced before it was needed
     if (picture.cacheKey() == m_picture.cacheKey()) {
         return;  // the very picture shown already
     }
@@ -37,7 +49,7 @@ void PictureArea::setPicture(const QImage& picture) {
 
 void PictureArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_picture);
+    painter.drawImage(QPoint(0, 0), picture());
 }
 
 void PictureArea::mouseMoveEvent(QMouseEvent* event) {
@@ -114,7 +126,9 @@ TImgForm::TImgForm(TRGB& main, toolkit::Prompts& prompts, QWidget* parent)
 
     Image2 = new PictureArea(ImgPanel);
     Image2->setGeometry(8, 35, 400, 400);
-    Image2->setPicture(artwork::colourSwirl());
+    // The swirl takes longer to draw than the rest of the start; the picker
+    // starts hidden, and "DefaultImg.jpg" may replace the swirl before it shows.
+    Image2->setPictureMaker(artwork::colourSwirl);
 
     toolkit::nameControls({
         {RGBLabel, "RGBLabel", "Colour under the pointer"},

@@ -21,8 +21,12 @@ class PictureArea : public QWidget {
 public:
     explicit PictureArea(QWidget* parent = nullptr);
 
-    const QImage& picture() const { return m_picture; }
+    // The picture, made now if it was left to be made when first needed.
+    const QImage& picture() const;
     void setPicture(const QImage& picture);
+    // Leaves the picture to be made when it is first shown or read, so that a
+    // window that starts hidden does not pay for it at start.
+    void setPictureMaker(std::function<QImage()> make) { m_make = std::move(make); }
 
     void setMoveReaction(std::function<void(double x, double y)> reaction) {
         m_move = std::move(reaction);
@@ -40,7 +44,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QImage m_picture;
+    mutable QImage m_picture;
+    mutable std::function<QImage()> m_make;
     std::function<void(double, double)> m_move;
     std::function<void()> m_click;
     std::function<void()> m_doubleClick;

@@ -1,5 +1,6 @@
 #include "RGB_F.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <QFrame>
@@ -84,6 +85,8 @@ toolkit::Button* makeStepper(QWidget* parent, bool up, int x, int y) {
     toolkit::Button* button =
         makeButton(parent, up ? QStringLiteral("▲") : QStringLiteral("▼"), x, y, 19, 14);
     button->setFont(textFont(8));
+    // Held down, a stepper goes on stepping as spin buttons do: each repeat is a click.
+    button->setAutoRepeat(true);
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, kSlateGrey);
     button->setPalette(palette);
@@ -190,12 +193,18 @@ TRGB::~TRGB() {
 }
 
 void TRGB::showCentred() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    if (const QScreen* opensOn = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        move(fittedTopLeft(opensOn->availableGeometry(), size()));
     }
     show();
+}
+
+QPoint TRGB::fittedTopLeft(const QRect& area, const QSize& size) {
+    // Centred along each side it fits; where it is larger than the area it
+    // starts at the area's edge, so that its title bar and top row stay on
+    // screen and the user can still reach the border to resize it.
+    return {area.left() + std::max(0, (area.width() - size.width()) / 2),
+            area.top() + std::max(0, (area.height() - size.height()) / 2)};
 }
 
 // ---- Layout ----

@@ -53,8 +53,10 @@ public:
     TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget* parent = nullptr);
     ~TRGB() override;
 
-    // Shows the window for the first time, centred on its screen.
+    // Shows the window for the first time, centred on its screen where it fits.
     void showCentred();
+    // Where a window of this size opens in a screen's available area.
+    static QPoint fittedTopLeft(const QRect& area, const QSize& size);
 
     // ---- Creation, status line, logo ----
     void FormCreate();

@@ -2,12 +2,14 @@
 
 #include "ImgForm_U.h"
 #include "RGB_F.h"
+#include "editor_start.h"
 #include "toolkit/bundled_fonts.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/prompts.h"
 
-int main(int, char* argv[]) {
-    // The program takes no command-line options, Qt's own included.
+int main(int argc, char* argv[]) {
+    // The program takes one argument, an effect file to open, and no options,
+    // Qt's own included.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -19,6 +21,6 @@ int main(int, char* argv[]) {
     prompts.setParent(&window);
     TImgForm picker(window, prompts);
     window.setPicker(&picker);
-    window.showCentred();
+    startEditor(window, effectFileArgument(argc, argv));
     return QApplication::exec();
 }

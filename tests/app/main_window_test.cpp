@@ -280,3 +280,47 @@ TEST_F(WindowTest, EveryControlHasANameAScreenReaderCanSay) {
     EXPECT_GT(checked, 50);
     EXPECT_EQ(w().PreviewColorRECT->accessibleName(), "Colour preview");
 }
+
+TEST(WindowPlacementTest, CentredWhereItFitsElseFromTheAreasEdge) {
+    const struct {
+        const char* name;
+        QRect area;
+        QSize size;
+        QPoint topLeft;
+    } cases[] = {
+        {"fits", {0, 0, 1024, 768}, {754, 633}, {135, 67}},
+        {"fits beside a panel", {48, 30, 1000, 700}, {754, 633}, {171, 63}},
+        {"too tall", {0, 0, 910, 512}, {754, 633}, {78, 0}},
+        {"too tall below a top panel", {0, 32, 910, 480}, {754, 633}, {78, 32}},
+        {"too wide and too tall", {-1366, 0, 500, 400}, {754, 633}, {-1366, 0}},
+        {"just fits", {10, 10, 754, 633}, {754, 633}, {10, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TRGB::fittedTopLeft(c.area, c.size), c.topLeft);
+    }
+}
+
+// The offscreen screen is 800 x 600 unless CTest gives another size and scale
+// (1366 x 768 at 150 %): a window taller than the screen still opens with its
+// title bar and its top row of buttons on it.
+TEST_F(WindowTest, OpensWithItsWholeTopRowOnTheScreen) {
+    w().showCentred();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w()));
+    const QRect area = w().screen()->availableGeometry();
+    const QRect frame = w().frameGeometry();
+    EXPECT_TRUE(area.contains(frame.topLeft())) << "window at " << frame.x() << "," << frame.y();
+    // Centred across where it is narrower than the screen; the window is placed
+    // before the frame around it is known.
+    if (frame.width() <= area.width()) {
+        EXPECT_LE(std::abs(frame.center().x() - area.center().x()),
+                  (frame.width() - w().width()) / 2 + 1);
+    }
+    for (QPushButton* button : {w().NewBtn, w().LoadBtn, w().SaveBtn, w().SaveAsbtn, w().ExitBtn}) {
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(area.contains(onScreen))
+            << button->text().toStdString() << " at " << onScreen.x() << "," << onScreen.y() << " "
+            << onScreen.width() << "x" << onScreen.height() << " outside " << area.width() << "x"
+            << area.height();
+    }
+}

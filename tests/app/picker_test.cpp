@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "Artwork.h"
 #include "ImgForm_U.h"
 #include "toolkit/guard.h"
 #include "window_fixture.h"
@@ -56,6 +58,33 @@ TEST_F(PickerTest, StartsWithItsLayoutAndTheBuiltInPicture) {
     EXPECT_EQ(picker.Image2->picture().size(), QSize(400, 400));
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(picker.OpenDialog2.filter, "jpg|*.jpg|png|*.png|bmp|*.bmp");
+}
+
+// The built-in picture is made when the picker first needs it, and looks as it
+// always has, on the screen too.
+TEST_F(PickerTest, TheBuiltInPictureShowsPixelForPixelWhenFirstShown) {
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    QImage shown = picker.Image2->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    shown.setDevicePixelRatio(1.0);
+    QImage swirl = artwork::colourSwirl();
+    EXPECT_EQ(shown.size(), QSize(400, 400));
+    EXPECT_TRUE(shown == swirl) << "the picker shows another picture than the swirl";
+    EXPECT_TRUE(picker.Image2->picture() == swirl);
+#ifndef _WIN32
+    // The swirl's pixels as first drawn here; Windows' maths library may round
+    // an angle otherwise.
+    QByteArray levels;
+    for (int y = 0; y < swirl.height(); ++y) {
+        for (int x = 0; x < swirl.width(); ++x) {
+            const QRgb p = swirl.pixel(x, y);
+            levels.append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p)));
+            levels.append(char(qAlpha(p)));
+        }
+    }
+    EXPECT_EQ(QCryptographicHash::hash(levels, QCryptographicHash::Sha256).toHex(),
+              "ad186b46c95d9c8a62b74a0b6709419b24e6f40e9a66a34ad690de19b3168528");
+#endif
 }
 
 TEST_F(PickerTest, ThePointerReadsThePixelItStandsOn) {

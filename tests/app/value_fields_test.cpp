@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 
 #include "window_fixture.h"
 
@@ -363,4 +365,46 @@ TEST_F(ValueFieldBackdropTest, FieldsLookAsDrawnOverWhatLiesBeneath) {
             field->setBackdrop(colour);
         }
     }
+}
+
+TEST_F(ValueFieldsTest, AHeldStepperStepsOnAndAQuickClickStepsOnce) {
+    const struct {
+        toolkit::Button* TRGB::*button;
+        toolkit::ValueField* TRGB::*field;
+        const char* start;
+        int step;
+    } cases[] = {
+        {&TRGB::U1, &TRGB::DurationEdit, "200", 10},
+        {&TRGB::D5, &TRGB::WhiteLabel, "6500", -100},
+    };
+    for (const auto& c : cases) {
+        toolkit::Button* button = w().*c.button;
+        toolkit::ValueField* field = w().*c.field;
+        SCOPED_TRACE(button->objectName().toStdString());
+        const int start = QString(c.start).toInt();
+
+        prepare(field, c.start);
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(clicks.count(), 1);
+        EXPECT_EQ(field->text(), QString::number(start + c.step));
+
+        // Held for a second: Qt's repeat waits a while, then clicks on at its
+        // interval, each click one step.
+        prepare(field, c.start);
+        clicks.clear();
+        QElapsedTimer held;
+        held.start();
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::qWait(1000);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        const qint64 heldMs = held.elapsed();
+        const int steps = int(clicks.count());
+        EXPECT_GE(steps, 3) << "held " << heldMs << " ms";
+        EXPECT_LE(steps, 2 + (heldMs - button->autoRepeatDelay()) / button->autoRepeatInterval())
+            << "held " << heldMs << " ms";
+        EXPECT_EQ(field->text(), QString::number(start + steps * c.step));
+        EXPECT_EQ(w().GridEditMode, "1");
+    }
+    EXPECT_TRUE(errors.messages.isEmpty());
 }

@@ -212,8 +212,9 @@ TABLE_ROW0=(8 436)
 YELLOW="255 255 0"
 WHITE="255 255 255"
 
-start_app() {
-    "$APP" >"$WORK/app.log" 2>&1 &
+# Starts the editor with the given arguments and puts its window at 0,0.
+launch_app() {
+    "$APP" "$@" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     MAIN=""
     # Wine's first start in a new prefix sets up its fonts and desktop first.
@@ -232,6 +233,10 @@ start_app() {
         [[ "$(window_position "$MAIN")" == "0 0" ]] && break
         sleep 0.1
     done
+}
+
+start_app() {
+    launch_app
     # The colour swatch starts white; the screen around the window is black.
     wait_pixel "${SWATCH[@]}" "$WHITE" || die "the main window did not show at 0,0 (swatch: $LAST_SEEN)"
 }
@@ -808,12 +813,59 @@ road_play_after_stop() {
     echo "ok [$ROAD]"
 }
 
+# ---- Road 11: an effect file named on the command line, as a file manager starts it ----
+
+SAVE_BTN=(510 45)
+
+road_open_from_command_line() {
+    ROAD="open-from-command-line"
+    local file="$WORK/out/given on the command line.brev"
+    mkdir -p "$WORK/out"
+    printf '%s\r\n%s\r\n%s' '#3,Sunset,2,#' \
+        '$,1200,255,SMOOTH,214,SMOOTH,120,SMOOTH,0,SMOOTH,0,SMOOTH,65,20,1874$' \
+        '$,900,255,SMOOTH,170,SMOOTH,60,SMOOTH,0,SMOOTH,0,SMOOTH,56,30,1471$' >"$file"
+    cp "$file" "$WORK/out/original.brev"
+    touch -d '2001-01-01' "$file"
+    launch_app "$file"
+    # Loaded as Load loads it: the first row selected and shown in the fields.
+    wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" || { fail "no first row selected after start ($LAST_SEEN)"; return 1; }
+    wait_pixel "${TABLE_ROW0[0]}" $((TABLE_ROW0[1] + 22)) "$WHITE" ||
+        { fail "the second row is not shown unselected ($LAST_SEEN)"; return 1; }
+    shot
+    LAST_SEEN="$(pixel "${SWATCH[@]}")"
+    [[ "$LAST_SEEN" != "$WHITE" ]] || { fail "the swatch shows white, not the first step"; return 1; }
+    # The name and the file name came with it: Save writes the same file at once.
+    click "${SAVE_BTN[@]}"
+    for _ in $(seq 100); do
+        [[ "$file" -nt "$WORK/out/original.brev" ]] && break
+        sleep 0.1
+    done
+    [[ "$file" -nt "$WORK/out/original.brev" ]] || { fail "Save did not write the file the editor was started with"; return 1; }
+    cmp -s "$file" "$WORK/out/original.brev" || { fail "saving the effect opened at start changed its bytes"; return 1; }
+    stop_app
+
+    # A missing file: Load's error box over the editor, which then starts empty.
+    launch_app "$WORK/out/missing.brev"
+    local box
+    box="$(wait_window '^Error')" || { fail "a missing file showed no error box"; return 1; }
+    wait_focus "$box" || { fail "the error box never got the keyboard"; return 1; }
+    xdotool key Return
+    wait_window_gone '^Error' "$box" || { fail "Enter did not close the error box"; return 1; }
+    wait_pixel "${SWATCH[@]}" "$WHITE" || { fail "after the error the swatch shows $LAST_SEEN, not white"; return 1; }
+    wait_pixel "${TABLE_ROW0[@]}" "$WHITE" || { fail "after the error the table is not empty"; return 1; }
+    kill -0 "$APP_PID" 2>/dev/null || { fail "the editor ended after the error"; return 1; }
+    echo "ok [$ROAD]"
+}
+
 for road in road_compose_save_load road_play road_picker road_tab_past_logs road_texts_read_whole \
     road_captions_first_edit road_tab_in_share road_paste_and_menu road_play_after_stop; do
     start_app
     "$road"
     stop_app
 done
+# This road starts the editor itself, with arguments.
+road_open_from_command_line
+stop_app
 
 # ---- Road 10: the window manager's close asks about unsaved steps ----
 
