@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -19,13 +21,34 @@ namespace {
 
 // What tells one file from another at the same path: beside its size and
 // modification time, which a copy keeping times (cp -p, rsync -t, touch -r, an
-// unpacked archive) gives the new file too, its inode and the time its status
-// last changed, which no copy can set.
+// unpacked archive) gives the new file too, its inode (on Windows its volume and
+// file index) and the time its status last changed, which no copy can set.
 QString fileVersion(const QFileInfo& file) {
     QString version = QStringLiteral("%1|%2|%3")
                           .arg(file.absoluteFilePath(), QString::number(file.size()),
                                QString::number(file.lastModified().toMSecsSinceEpoch()));
-#ifndef _WIN32
+#ifdef _WIN32
+    // Qt's status-change time there is the modification time: the system's own is asked.
+    const HANDLE handle = CreateFileW(
+        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(file.absoluteFilePath()).utf16()),
+        FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION identity{};
+        FILE_BASIC_INFO times{};
+        const bool known =
+            GetFileInformationByHandle(handle, &identity) &&
+            GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times);
+        CloseHandle(handle);
+        if (known) {
+            return version +
+                   QStringLiteral("|%1.%2|%3")
+                       .arg(qulonglong(identity.dwVolumeSerialNumber))
+                       .arg((qulonglong(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow)
+                       .arg(qlonglong(times.ChangeTime.QuadPart));
+        }
+    }
+#else
     struct stat status {};
     if (::stat(QFile::encodeName(file.absoluteFilePath()).constData(), &status) == 0) {
         return version + QStringLiteral("|%1|%2.%3")

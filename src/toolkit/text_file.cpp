@@ -64,12 +64,26 @@ std::string_view decodedView(const QByteArray& bytes, std::string& decoded) {
     if (utf8 && text.isValidUtf8()) {
         return std::string_view(text.data(), static_cast<size_t>(text.size()));
     }
-    // The mark is removed above; the decoder would drop a second one as well,
-    // which is text.
+    decoded = decodedWith(encoding, text);
+    return decoded;
+}
+
+std::string decodedWith(QStringConverter::Encoding encoding, QByteArrayView bytes) {
+    // Windows' conversion from the system's code page takes a NUL at the end for a
+    // terminator and drops it. A NUL is one byte in every code page, so those at the end are
+    // decoded here.
+    qsizetype nuls = 0;
+    if (encoding == QStringConverter::System) {
+        while (nuls < bytes.size() && bytes[bytes.size() - 1 - nuls] == '\0') {
+            ++nuls;
+        }
+    }
+    // The decoder would drop a mark at the start, which is text here.
     QStringDecoder decoder(
         encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    decoded = QString(decoder(text)).toStdString();
-    return decoded;
+    std::string text = QString(decoder(bytes.chopped(nuls))).toStdString();
+    text.append(static_cast<size_t>(nuls), '\0');
+    return text;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 
 #include "model/effect_file.h"
 #include "toolkit/file_io.h"
@@ -29,6 +30,9 @@ QByteArray encodeText(const std::string& text);
 // they are valid UTF-8 already (a long file is then not copied), else into
 // decoded, which then holds the converted text.
 std::string_view decodedView(const QByteArray& bytes, std::string& decoded);
+// The text of bytes in the encoding, no mark taken off, as UTF-8: a mark inside the text is
+// text.
+std::string decodedWith(QStringConverter::Encoding encoding, QByteArrayView bytes);
 
 // A file's bytes. Raises "Cannot open file ..." with the path and the system's
 // reason.

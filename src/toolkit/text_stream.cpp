@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include "model/app_error.h"
+#include "toolkit/text_file.h"
 
 namespace toolkit {
 
@@ -139,11 +140,8 @@ void LineStream::decodeSegment(std::string_view raw, LineSink& sink) {
     } else if (m_mode == Mode::Utf16BE) {
         encoding = QStringConverter::Utf16BE;
     }
-    // The flags of the whole-text reading: a mark inside the text is text.
-    QStringDecoder decoder(
-        encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const std::string text = QString(decoder(view)).toStdString();
-    split(text, sink);
+    // As the whole-text reading decodes.
+    split(decodedWith(encoding, view), sink);
 }
 
 void LineStream::grow(std::size_t more) {

@@ -261,9 +261,6 @@ TEST_F(PickerTest, ADefaultPictureReplacedWithTheSameSizeAndTimeIsShownAnew) {
     const QString red = picked();
     EXPECT_GT(qRed(picker.Image2->picture().pixel(30, 30)), 200);
 
-#ifndef _WIN32
-    // Windows tells no status-change time: a file written over in place
-    // there keeps the identity Qt reports.
     SCOPED_TRACE("written over in place");
     write(w().DefaultPicturePath, colours[1]);
     ASSERT_EQ(QFileInfo(w().DefaultPicturePath).lastModified(), kept);
@@ -272,7 +269,6 @@ TEST_F(PickerTest, ADefaultPictureReplacedWithTheSameSizeAndTimeIsShownAnew) {
     EXPECT_LT(qRed(picker.Image2->picture().pixel(30, 30)), 50);
     EXPECT_NE(picked(), red);
 
-#endif
     SCOPED_TRACE("renamed over it");
     const QString other = dir.filePath("other.jpg");
     write(other, colours[2]);

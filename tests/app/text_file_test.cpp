@@ -157,6 +157,29 @@ TEST(TextFileTest, TakingUtf8AsItIsGivesWhatTheDecoderGives) {
     }
 }
 
+// NULs at the end of a text are its characters as those inside it are, in every encoding.
+TEST(TextFileTest, NulsAtTheEndAreKept) {
+    using namespace std::string_literals;
+    const struct {
+        QByteArray bytes;
+        std::string text;
+    } cases[] = {
+        {QByteArray("ab\0", 3), "ab\0"s},
+        {QByteArray("\0", 1), "\0"s},
+        {QByteArray("a\0b\0\0", 5), "a\0b\0\0"s},
+        {QByteArray("a\r\n\0", 4), "a\r\n\0"s},
+        {QByteArray("\xFF\xFE"
+                    "a\0\0\0",
+                    6),
+         "a\0"s},
+        {QByteArray("\xFE\xFF\0a\0\0", 6), "a\0"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes.toStdString()));
+        EXPECT_EQ(toolkit::decodeText(c.bytes), c.text);
+    }
+}
+
 TEST(TextFileTest, WritingUtf8AsItIsGivesWhatTheEncoderGives) {
     const std::string cases[] = {
         "#1,Caf\xC3\xA9 \xF0\x9F\x8C\x85,2,#\r\n$,1$",

@@ -353,7 +353,8 @@ TEST_F(UnsavedChangesTest, CommandsAskBeforeEndingOrReplacingAnUnsavedEffect) {
                         EXPECT_EQ(w().StringGrid1->rowCount(), goesOn ? 0 : rowsBefore);
                         break;
                     case Command::Load:
-                        EXPECT_EQ(w().FileNameEdit->text() == other(), goesOn);
+                        EXPECT_EQ(w().FileNameEdit->text() == QDir::toNativeSeparators(other()),
+                                  goesOn);
                         EXPECT_EQ(w().NameOfEffectEdit->text() == "Other", goesOn);
                         break;
                 }

@@ -99,9 +99,18 @@ protected:
 
     // Lets the window paint what is due, a frame later at the latest.
     void settle() {
-        QApplication::processEvents();
+        passes();
         clock.advance(20);
-        QApplication::processEvents();
+        passes();
+    }
+
+    // What is posted while posted events are delivered waits for the event loop's next
+    // pass, and on Windows so do Qt's zero-time timers (a view's delayed layout): a change
+    // takes some passes to reach the window, which a running loop makes at once.
+    static void passes() {
+        for (int pass = 0; pass < 4; ++pass) {
+            QApplication::processEvents();
+        }
     }
 
     // Every part of the window as shown against the whole window painted
