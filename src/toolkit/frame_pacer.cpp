@@ -65,9 +65,10 @@ bool FramePacer::tickDuringPaint(std::int64_t now, std::int64_t& due) const {
         return false;
     }
     due = m_nextTick();
-    // The tick's wake reaches it a little ahead of its time.
+    // A paint may last longer than the longest lately on a busy machine, and
+    // the tick's wake comes a little ahead of its time.
     constexpr std::int64_t kWakeAheadNs = 200'000;
-    return due > now && due - now < m_paintNs + kWakeAheadNs;
+    return due > now && due - now < 2 * m_paintNs + kWakeAheadNs;
 }
 
 void FramePacer::waitForTick(std::int64_t due) {
