@@ -1,11 +1,15 @@
 #include "toolkit/value_field.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QValidator>
 
 #include "toolkit/guard.h"
@@ -57,11 +61,109 @@ ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
             m_beforeTyping = m_beforeLastChange;
         }
     });
+    connect(this, &QLineEdit::textChanged, this, [this] { placeFrame(); });
+}
+
+void ValueField::setFrame(bool framed) {
+    m_framed = framed;
+    placeFrame();
+}
+
+namespace {
+
+// QLineEdit's own margins around its line, in its private code.
+constexpr int kLineHMargin = 2;
+constexpr int kLineVMargin = 1;
+
+}  // namespace
+
+QStyleOptionFrame ValueField::frameOption() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    option.lineWidth =
+        m_framed ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) : 0;
+    return option;
+}
+
+// The field draws the frame where the line edit's text cannot reach: the text
+// fits its line, with room left, and the line keeps clear of the frame. The
+// frame of a field being edited (focus, selection, scrolled text) is the line
+// edit's.
+void ValueField::placeFrame() {
+    const QStyleOptionFrame framed = frameOption();
+    const int width = framed.lineWidth;
+    bool own = m_framed && m_backdrop && !hasFocus() && echoMode() == QLineEdit::Normal &&
+               inputMask().isEmpty() && !text().isEmpty() &&
+               (alignment() & Qt::AlignVertical_Mask) == Qt::AlignVCenter;
+    if (own) {
+        const QRect line = rect().adjusted(width + kLineHMargin, 0, -width - kLineHMargin, 0);
+        // Room for the advance's rounding and a glyph's overhang.
+        own = fontMetrics().horizontalAdvance(displayText()) + 4 <= line.width() &&
+              fontMetrics().height() + 2 * kLineVMargin + 2 * (width + 1) <= height();
+    }
+    // Across, margins stand for the frame; down, a line centred in the whole
+    // height lies where one centred within the frame does, and a screen
+    // reader, told the top margin as the line's top, is told what it is told
+    // of a framed field.
+    const int margin = own ? width : 0;
+    if (textMargins() != QMargins(margin, 0, margin, 0)) {
+        setTextMargins(margin, 0, margin, 0);
+    }
+    if (QLineEdit::hasFrame() != (m_framed && !own)) {
+        QLineEdit::setFrame(m_framed && !own);
+    }
+    if (own != m_ownFrame) {
+        m_ownFrame = own;
+        update();
+    }
+}
+
+void ValueField::paintOwnFrame(QPainter& painter, const QRegion& outsideText) {
+    QStyleOptionFrame option = frameOption();
+    const QColor under = backdrop();
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const QTransform device = painter.deviceTransform();
+    const auto whole = [](qreal value) { return std::abs(value - std::round(value)) < 1e-6; };
+    // A picture drawn where the field's pixels begin on whole device pixels
+    // gives the pixels the style would draw there.
+    const bool aligned = device.type() <= QTransform::TxScale && device.m11() == ratio &&
+                         device.m22() == ratio && whole(device.dx()) && whole(device.dy()) &&
+                         whole(width() * ratio) && whole(height() * ratio);
+    painter.setClipRegion(outsideText);
+    if (!aligned) {
+        painter.fillRect(rect(), under);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+        return;
+    }
+    const QString key = QStringLiteral("value-field-frame:%1:%2:%3:%4:%5:%6x%7:%8:%9:%10")
+                            .arg(style()->name())
+                            .arg(quintptr(style()))
+                            .arg(uint(option.state))
+                            .arg(int(option.direction))
+                            .arg(option.palette.cacheKey())
+                            .arg(option.rect.width())
+                            .arg(option.rect.height())
+                            .arg(ratio)
+                            .arg(option.lineWidth)
+                            .arg(under.rgba());
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture =
+            QPixmap(QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio))));
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(under);
+        QPainter drawing(&picture);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &drawing, this);
+        drawing.end();
+        QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(0, 0, picture);
 }
 
 void ValueField::setBackdrop(std::function<QColor()> colour) {
     m_backdrop = std::move(colour);
     setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
+    placeFrame();
     update();
 }
 
@@ -91,6 +193,19 @@ void ValueField::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         skipTextShapingOfDigits();
     }
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        placeFrame();
+    }
+}
+
+void ValueField::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    placeFrame();
+}
+
+void ValueField::focusInEvent(QFocusEvent* event) {
+    placeFrame();
+    QLineEdit::focusInEvent(event);
 }
 
 void ValueField::setLengthLimit(int limit) {
@@ -164,6 +279,7 @@ void ValueField::setValueText(const QString& text) {
         const QSignalBlocker blocker(this);
         QLineEdit::setText(kept);
     }
+    placeFrame();
     m_typedSinceCommit = false;
     if (m_change) {
         m_change();
@@ -225,10 +341,27 @@ void ValueField::paintEvent(QPaintEvent* event) {
         painter.fillRect(event->rect(), backdrop());
     }
     QLineEdit::paintEvent(event);
+    if (!m_ownFrame) {
+        return;
+    }
+    // The line as QLineEdit lays it out; all around it is the frame's.
+    QStyleOptionFrame frameless;
+    initStyleOption(&frameless);
+    const QRect clip = style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &frameless, this)
+                           .marginsRemoved(textMargins());
+    const int lineHeight =
+        std::max(fontMetrics().boundingRect(displayText()).height(), fontMetrics().height());
+    const int top = clip.y() + (clip.height() - lineHeight + 1) / 2;
+    const QRect line =
+        QRect(clip.x() + kLineHMargin, top, clip.width() - 2 * kLineHMargin, lineHeight) & clip;
+    QPainter painter(this);
+    paintOwnFrame(painter, QRegion(rect()).subtracted(line));
 }
 
 void ValueField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    placeFrame();
     // A right-click menu takes the focus for a moment; the user is still in the field.
     if (event->reason() != Qt::PopupFocusReason) {
         commitTypedText();

@@ -15,6 +15,7 @@
 #include <QBackingStore>
 #include <QLabel>
 #include <QPaintDevice>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -113,6 +114,8 @@ protected:
         QPaintDevice* store = w().backingStore()->paintDevice();
         ASSERT_EQ(store->devType(), QInternal::Image);
         const QImage shown = static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32);
+        // Afresh: with no picture kept of any state drawn before.
+        QPixmapCache::clear();
         w().repaint();
         const QImage fresh = static_cast<QImage*>(w().backingStore()->paintDevice())
                                  ->convertToFormat(QImage::Format_RGB32);
@@ -193,6 +196,8 @@ protected:
             twin->show();
             part->hide();
         }
+        // The twins draw for the first time, with no picture kept from before.
+        QPixmapCache::clear();
         settle();
         std::string wrong;
         for (size_t i = 0; i < twins.size(); ++i) {
