@@ -123,19 +123,20 @@ void ValueField::paintOwnFrame(QPainter& painter, const QRegion& outsideText) {
     const QColor under = backdrop();
     const qreal ratio = painter.device()->devicePixelRatio();
     const QTransform device = painter.deviceTransform();
-    const auto whole = [](qreal value) { return std::abs(value - std::round(value)) < 1e-6; };
-    // A picture drawn where the field's pixels begin on whole device pixels
-    // gives the pixels the style would draw there.
-    const bool aligned = device.type() <= QTransform::TxScale && device.m11() == ratio &&
-                         device.m22() == ratio && whole(device.dx()) && whole(device.dy()) &&
-                         whole(width() * ratio) && whole(height() * ratio);
     painter.setClipRegion(outsideText);
-    if (!aligned) {
+    if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio) {
         painter.fillRect(rect(), under);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
         return;
     }
-    const QString key = QStringLiteral("value-field-frame:%1:%2:%3:%4:%5:%6x%7:%8:%9:%10")
+    // The picture is drawn on whole device pixels; where the field begins
+    // between two (at 125 % or 150 %), the style draws into it at that same
+    // fraction of a pixel, so its pixels are those the style would draw in place.
+    const int left = int(std::floor(device.dx()));
+    const int top = int(std::floor(device.dy()));
+    const qreal acrossPhase = device.dx() - left;
+    const qreal downPhase = device.dy() - top;
+    const QString key = QStringLiteral("value-field-frame:%1:%2:%3:%4:%5:%6x%7:%8:%9:%10:%11:%12")
                             .arg(style()->name())
                             .arg(quintptr(style()))
                             .arg(uint(option.state))
@@ -145,19 +146,27 @@ void ValueField::paintOwnFrame(QPainter& painter, const QRegion& outsideText) {
                             .arg(option.rect.height())
                             .arg(ratio)
                             .arg(option.lineWidth)
-                            .arg(under.rgba());
+                            .arg(under.rgba())
+                            .arg(acrossPhase)
+                            .arg(downPhase);
     QPixmap picture;
     if (!QPixmapCache::find(key, &picture)) {
-        picture =
-            QPixmap(QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio))));
-        picture.setDevicePixelRatio(ratio);
+        picture = QPixmap(QSize(int(std::ceil(acrossPhase + width() * ratio - 1e-6)),
+                                int(std::ceil(downPhase + height() * ratio - 1e-6))));
         picture.fill(under);
         QPainter drawing(&picture);
+        drawing.translate(acrossPhase, downPhase);
+        drawing.scale(ratio, ratio);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &drawing, this);
         drawing.end();
         QPixmapCache::insert(key, picture);
     }
+    // On the device's pixels, one for one.
+    painter.save();
+    painter.setWorldTransform(QTransform::fromTranslate(left, top) * device.inverted() *
+                              painter.worldTransform());
     painter.drawPixmap(0, 0, picture);
+    painter.restore();
 }
 
 void ValueField::setBackdrop(std::function<QColor()> colour) {
