@@ -154,11 +154,14 @@ void ValueField::paintOwnFrame(QPainter& painter, const QRegion& outsideText) {
         picture = QPixmap(QSize(int(std::ceil(acrossPhase + width() * ratio - 1e-6)),
                                 int(std::ceil(downPhase + height() * ratio - 1e-6))));
         picture.fill(under);
+        // Drawn at the device's ratio, as in place, where cosmetic pens and
+        // the style's own scaling follow that ratio; then taken pixel for pixel.
+        picture.setDevicePixelRatio(ratio);
         QPainter drawing(&picture);
-        drawing.translate(acrossPhase, downPhase);
-        drawing.scale(ratio, ratio);
+        drawing.translate(acrossPhase / ratio, downPhase / ratio);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &drawing, this);
         drawing.end();
+        picture.setDevicePixelRatio(1);
         QPixmapCache::insert(key, picture);
     }
     // On the device's pixels, one for one.
