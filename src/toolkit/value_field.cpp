@@ -346,7 +346,8 @@ void ValueField::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void ValueField::paintEvent(QPaintEvent* event) {
-    if (m_backdrop) {
+    // The field's own frame covers the corners with the colour beneath.
+    if (m_backdrop && !m_ownFrame) {
         // Where the panel leaves the corners uncovered, or where there is no
         // frame at all, the colour beneath shows.
         QPainter painter(this);
