@@ -1,15 +1,11 @@
 #include "toolkit/value_field.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QValidator>
 
 #include "toolkit/guard.h"
@@ -61,121 +57,11 @@ ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
             m_beforeTyping = m_beforeLastChange;
         }
     });
-    connect(this, &QLineEdit::textChanged, this, [this] { placeFrame(); });
-}
-
-void ValueField::setFrame(bool framed) {
-    m_framed = framed;
-    placeFrame();
-}
-
-namespace {
-
-// QLineEdit's own margins around its line, in its private code.
-constexpr int kLineHMargin = 2;
-constexpr int kLineVMargin = 1;
-
-}  // namespace
-
-QStyleOptionFrame ValueField::frameOption() const {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    option.lineWidth =
-        m_framed ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) : 0;
-    return option;
-}
-
-// The field draws the frame where the line edit's text cannot reach: the text
-// fits its line, with room left, and the line keeps clear of the frame. The
-// frame of a field being edited (focus, selection, scrolled text) is the line
-// edit's.
-void ValueField::placeFrame() {
-    const QStyleOptionFrame framed = frameOption();
-    const int width = framed.lineWidth;
-    bool own = m_framed && m_backdrop && !hasFocus() && echoMode() == QLineEdit::Normal &&
-               inputMask().isEmpty() && !text().isEmpty() &&
-               (alignment() & Qt::AlignVertical_Mask) == Qt::AlignVCenter;
-    if (own) {
-        const QRect line = rect().adjusted(width + kLineHMargin, 0, -width - kLineHMargin, 0);
-        // Room for the advance's rounding and a glyph's overhang.
-        own = fontMetrics().horizontalAdvance(displayText()) + 4 <= line.width() &&
-              fontMetrics().height() + 2 * kLineVMargin + 2 * (width + 1) <= height();
-    }
-    // Across, margins stand for the frame; down, a line centred in the whole
-    // height lies where one centred within the frame does, and a screen
-    // reader, told the top margin as the line's top, is told what it is told
-    // of a framed field.
-    const int margin = own ? width : 0;
-    if (textMargins() != QMargins(margin, 0, margin, 0)) {
-        setTextMargins(margin, 0, margin, 0);
-    }
-    if (QLineEdit::hasFrame() != (m_framed && !own)) {
-        QLineEdit::setFrame(m_framed && !own);
-    }
-    if (own != m_ownFrame) {
-        m_ownFrame = own;
-        update();
-    }
-}
-
-void ValueField::paintOwnFrame(QPainter& painter, const QRegion& outsideText) {
-    QStyleOptionFrame option = frameOption();
-    const QColor under = backdrop();
-    const qreal ratio = painter.device()->devicePixelRatio();
-    const QTransform device = painter.deviceTransform();
-    painter.setClipRegion(outsideText);
-    if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio) {
-        painter.fillRect(rect(), under);
-        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
-        return;
-    }
-    // The picture is drawn on whole device pixels; where the field begins
-    // between two (at 125 % or 150 %), the style draws into it at that same
-    // fraction of a pixel, so its pixels are those the style would draw in place.
-    const int left = int(std::floor(device.dx()));
-    const int top = int(std::floor(device.dy()));
-    const qreal acrossPhase = device.dx() - left;
-    const qreal downPhase = device.dy() - top;
-    const QString key = QStringLiteral("value-field-frame:%1:%2:%3:%4:%5:%6x%7:%8:%9:%10:%11:%12")
-                            .arg(style()->name())
-                            .arg(quintptr(style()))
-                            .arg(uint(option.state))
-                            .arg(int(option.direction))
-                            .arg(option.palette.cacheKey())
-                            .arg(option.rect.width())
-                            .arg(option.rect.height())
-                            .arg(ratio)
-                            .arg(option.lineWidth)
-                            .arg(under.rgba())
-                            .arg(acrossPhase)
-                            .arg(downPhase);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap(QSize(int(std::ceil(acrossPhase + width() * ratio - 1e-6)),
-                                int(std::ceil(downPhase + height() * ratio - 1e-6))));
-        picture.fill(under);
-        // Drawn at the device's ratio, as in place, where cosmetic pens and
-        // the style's own scaling follow that ratio; then taken pixel for pixel.
-        picture.setDevicePixelRatio(ratio);
-        QPainter drawing(&picture);
-        drawing.translate(acrossPhase / ratio, downPhase / ratio);
-        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &drawing, this);
-        drawing.end();
-        picture.setDevicePixelRatio(1);
-        QPixmapCache::insert(key, picture);
-    }
-    // On the device's pixels, one for one.
-    painter.save();
-    painter.setWorldTransform(QTransform::fromTranslate(left, top) * device.inverted() *
-                              painter.worldTransform());
-    painter.drawPixmap(0, 0, picture);
-    painter.restore();
 }
 
 void ValueField::setBackdrop(std::function<QColor()> colour) {
     m_backdrop = std::move(colour);
     setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
-    placeFrame();
     update();
 }
 
@@ -201,23 +87,12 @@ void ValueField::skipTextShapingOfDigits() {
 }
 
 void ValueField::changeEvent(QEvent* event) {
-    QLineEdit::changeEvent(event);
+    // A new font is made unshaped before the line edit lays its text out in
+    // it, so that the shaped font is never loaded for nothing.
     if (event->type() == QEvent::FontChange) {
         skipTextShapingOfDigits();
     }
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        placeFrame();
-    }
-}
-
-void ValueField::resizeEvent(QResizeEvent* event) {
-    QLineEdit::resizeEvent(event);
-    placeFrame();
-}
-
-void ValueField::focusInEvent(QFocusEvent* event) {
-    placeFrame();
-    QLineEdit::focusInEvent(event);
+    QLineEdit::changeEvent(event);
 }
 
 void ValueField::setLengthLimit(int limit) {
@@ -291,7 +166,6 @@ void ValueField::setValueText(const QString& text) {
         const QSignalBlocker blocker(this);
         QLineEdit::setText(kept);
     }
-    placeFrame();
     m_typedSinceCommit = false;
     if (m_change) {
         m_change();
@@ -346,35 +220,17 @@ void ValueField::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void ValueField::paintEvent(QPaintEvent* event) {
-    // The field's own frame covers the corners with the colour beneath.
-    if (m_backdrop && !m_ownFrame) {
+    if (m_backdrop) {
         // Where the panel leaves the corners uncovered, or where there is no
         // frame at all, the colour beneath shows.
         QPainter painter(this);
         painter.fillRect(event->rect(), backdrop());
     }
     QLineEdit::paintEvent(event);
-    if (!m_ownFrame) {
-        return;
-    }
-    // The line as QLineEdit lays it out; all around it is the frame's.
-    QStyleOptionFrame frameless;
-    initStyleOption(&frameless);
-    const QRect clip = style()
-                           ->subElementRect(QStyle::SE_LineEditContents, &frameless, this)
-                           .marginsRemoved(textMargins());
-    const int lineHeight =
-        std::max(fontMetrics().boundingRect(displayText()).height(), fontMetrics().height());
-    const int top = clip.y() + (clip.height() - lineHeight + 1) / 2;
-    const QRect line =
-        QRect(clip.x() + kLineHMargin, top, clip.width() - 2 * kLineHMargin, lineHeight) & clip;
-    QPainter painter(this);
-    paintOwnFrame(painter, QRegion(rect()).subtracted(line));
 }
 
 void ValueField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    placeFrame();
     // A right-click menu takes the focus for a moment; the user is still in the field.
     if (event->reason() != Qt::PopupFocusReason) {
         commitTypedText();

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include <QLineEdit>
-#include <QStyleOptionFrame>
 
 namespace toolkit {
 
@@ -62,16 +61,6 @@ public:
     void setBackdrop(std::function<QColor()> colour);
     QColor backdrop() const { return m_backdrop ? m_backdrop() : QColor(); }
 
-    // Whether the field has the style's frame. While the field is not being
-    // edited and has a backdrop, the field draws that frame itself, from
-    // pictures kept in QPixmapCache for each state of the frame, and the line
-    // edit beneath draws none (its text margins then stand for the frame's
-    // width, so its text stays where the frame leaves it). These hide
-    // QLineEdit's own, which are not virtual: set the frame through a
-    // ValueField.
-    void setFrame(bool framed);
-    bool hasFrame() const { return m_framed; }
-
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -79,18 +68,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class CharacterFilter;
 
     void skipTextShapingOfDigits();
-    // Chooses who draws the frame, for the field's state now.
-    void placeFrame();
-    // The option of the frame the style draws for this field.
-    QStyleOptionFrame frameOption() const;
-    void paintOwnFrame(QPainter& painter, const QRegion& outsideText);
     void commitTypedText();
     QString filtered(const QString& text) const;
     // The edit that turned the last shown text into text, with the cursor
@@ -102,8 +84,6 @@ private:
     std::function<void()> m_change;
     std::function<void()> m_key;
     std::function<QColor()> m_backdrop;
-    bool m_framed = true;
-    bool m_ownFrame = false;  // the field draws the frame, the line edit none
     bool m_typedSinceCommit = false;
     bool m_pressReacted = false;  // the key reaction has run for the press being handled
     QString m_beforeTyping;       // the text before the user's first edit since the last commit
