@@ -87,12 +87,10 @@ void ValueField::skipTextShapingOfDigits() {
 }
 
 void ValueField::changeEvent(QEvent* event) {
-    // A new font is made unshaped before the line edit lays its text out in
-    // it, so that the shaped font is never loaded for nothing.
+    QLineEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         skipTextShapingOfDigits();
     }
-    QLineEdit::changeEvent(event);
 }
 
 void ValueField::setLengthLimit(int limit) {
