@@ -179,8 +179,9 @@ TRGB::TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget
     bindEvents();
     FormCreate();
     // Playback changes the fields at every step, however short; the window is
-    // painted no faster than its screen shows.
-    new toolkit::FramePacer(this, ticks);
+    // painted no faster than its screen shows, and never so as to hold up a step.
+    auto* pacer = new toolkit::FramePacer(this, ticks);
+    pacer->setNextTick([this] { return PlayTimer.nextDueNs(); });
 }
 
 TRGB::~TRGB() {

@@ -77,6 +77,9 @@ public:
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
     void setTickHandler(std::function<void()> handler) { m_handler = std::move(handler); }
+    // When the next tick falls due, on the clock of the factory the timer was
+    // made from; -1 while no tick is coming.
+    std::int64_t nextDueNs() const { return m_enabled && m_interval > 0 ? m_due : -1; }
 
 private:
     void onWake();

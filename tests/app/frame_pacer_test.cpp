@@ -1,6 +1,9 @@
 // The window's painting paced to its screen: at once after a quiet frame,
 // otherwise once at the frame's end, showing the newest state.
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QPaintEvent>
@@ -10,6 +13,7 @@
 
 #include "test_support.h"
 #include "toolkit/frame_pacer.h"
+#include "toolkit/interval_timer.h"
 
 namespace {
 
@@ -21,9 +25,13 @@ public:
         update();
     }
     std::vector<int> painted;
+    std::function<void()> whilePainting;
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (whilePainting) {
+            whilePainting();
+        }
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         painter.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
@@ -113,6 +121,39 @@ TEST_F(FramePacerTest, SteadyChangesPaintAtTheScreensRate) {
     EXPECT_EQ(window.painted.back(), kChanges);
     EXPECT_LE(int(window.painted.size()), kChanges / (frameMs() - 1) + 2);
     EXPECT_GE(int(window.painted.size()), kChanges / (frameMs() + 1) - 1);
+}
+
+// Steps of 3 ms against paints of 2 ms: a paint that would begin shortly
+// before a step falls due waits until that step has changed, so every step
+// changes on time, and the paints still follow the screen's rate and show the
+// newest step.
+TEST_F(FramePacerTest, APaintLetsAStepDueDuringItGoFirst) {
+    constexpr int kStepMs = 3;
+    constexpr int kSteps = 100;
+    window.whilePainting = [this] { clock.stall(2); };
+    toolkit::IntervalTimer steps(clock, kStepMs, Qt::PreciseTimer);
+    pacer->setNextTick([&steps] { return steps.nextDueNs(); });
+    std::vector<long long> lateMs;
+    const long long start = clock.now();
+    steps.setTickHandler([&] {
+        const long long due = start + kStepMs * static_cast<long long>(lateMs.size() + 1);
+        lateMs.push_back(clock.now() - due);
+        change(int(lateMs.size()));
+    });
+    steps.setEnabled(true);
+    while (lateMs.size() < size_t(kSteps)) {
+        clock.advance(1);
+    }
+    steps.setEnabled(false);
+    clock.advance(2 * frameMs());
+    QApplication::processEvents();
+
+    EXPECT_EQ(*std::max_element(lateMs.begin(), lateMs.end()), 0);
+    ASSERT_FALSE(window.painted.empty());
+    EXPECT_EQ(window.painted.back(), kSteps);
+    const int runMs = int(clock.now() - start);
+    EXPECT_LE(int(window.painted.size()), runMs / frameMs() + 1);
+    EXPECT_GE(int(window.painted.size()), kSteps * kStepMs / (frameMs() + kStepMs) - 1);
 }
 
 }  // namespace

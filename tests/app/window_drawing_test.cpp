@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPaintDevice>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -115,13 +117,17 @@ protected:
 
     // Every part of the window as shown against the whole window painted
     // afresh; the parts that differ, with their count of differing pixels.
-    void expectShownAsDrawnAfresh() {
+    // Then each part against its twin, unless a field is being edited: hiding
+    // it for its twin would end the edit.
+    void expectShownAsDrawnAfresh(bool againstTwins = true) {
         settle();
         // What the window holds for the screen, in device pixels, and the
         // same after the whole window is painted afresh.
         QPaintDevice* store = w().backingStore()->paintDevice();
         ASSERT_EQ(store->devType(), QInternal::Image);
         const QImage shown = static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32);
+        // Afresh: with no picture kept of any state drawn before.
+        QPixmapCache::clear();
         w().repaint();
         const QImage fresh = static_cast<QImage*>(w().backingStore()->paintDevice())
                                  ->convertToFormat(QImage::Format_RGB32);
@@ -151,7 +157,9 @@ protected:
         }
         EXPECT_TRUE(wrong.empty()) << "parts unlike a fresh paint:" << wrong;
         EXPECT_TRUE(shown == fresh);
-        expectPartsAsTheirTwinsDraw();
+        if (againstTwins) {
+            expectPartsAsTheirTwinsDraw();
+        }
     }
 
     // The window's pixels where the part lies, in device pixels.
@@ -202,6 +210,8 @@ protected:
             twin->show();
             part->hide();
         }
+        // The twins draw for the first time, with no picture kept from before.
+        QPixmapCache::clear();
         settle();
         std::string wrong;
         for (size_t i = 0; i < twins.size(); ++i) {
@@ -291,6 +301,76 @@ TEST_P(WindowDrawingTest, TheWindowShowsWhatAFreshPaintDraws) {
     for (const int notches : {-1, -1, 1, -2, 2}) {
         SCOPED_TRACE(testing::Message() << "after a wheel scroll of " << notches);
         wheel(notches);
+        expectShownAsDrawnAfresh();
+    }
+}
+
+// Fields of one size, each a pixel further across and down than the one
+// before, so that at 125 % and 150 % they begin at different fractions of a
+// device pixel; then one of them edited, left again, and the window inactive.
+TEST_P(WindowDrawingTest, FieldFramesAtEveryFractionOfAPixelAndWhileEdited) {
+    // On a pad of their own, so that nothing else shows at their corners.
+    auto* panel = new QWidget(&w());
+    panel->setAutoFillBackground(true);
+    panel->setGeometry(0, 0, 190, 40);
+    panel->show();
+    std::vector<toolkit::ValueField*> fields;
+    for (int i = 0; i < 4; ++i) {
+        auto* field = new toolkit::ValueField(panel);
+        field->setFont(w().WhiteLabel->font());
+        field->setAlignment(Qt::AlignCenter);
+        field->setBackdrop([panel] { return panel->palette().color(panel->backgroundRole()); });
+        field->setGeometry(4 + 43 * i, 4 + i, 42, 26);
+        field->setValueText(QString::number(100 + i));
+        field->show();
+        fields.push_back(field);
+    }
+    {
+        SCOPED_TRACE("side by side");
+        expectShownAsDrawnAfresh();
+    }
+    // Each as a plain line edit draws itself in its place, with nothing kept.
+    std::vector<QImage> shown;
+    for (toolkit::ValueField* field : fields) {
+        shown.push_back(shownAt(field));
+    }
+    std::vector<QLineEdit*> plain;
+    for (toolkit::ValueField* field : fields) {
+        auto* line = new QLineEdit(field->text(), panel);
+        line->setFont(field->font());
+        line->setAlignment(field->alignment());
+        line->setFocusPolicy(Qt::NoFocus);
+        line->setGeometry(field->geometry());
+        line->show();
+        field->hide();
+        plain.push_back(line);
+    }
+    QPixmapCache::clear();
+    settle();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QImage drawn = shownAt(plain[i]);
+        EXPECT_TRUE(drawn == shown[i]) << "field " << i;
+        delete plain[i];
+        fields[i]->show();
+    }
+    fields[1]->setFocus();
+    QTest::keyClick(fields[1], Qt::Key_End);
+    QTest::keyClick(fields[1], Qt::Key_7);
+    {
+        SCOPED_TRACE("one edited");
+        expectShownAsDrawnAfresh(false);
+    }
+    fields[2]->setFocus();
+    {
+        SCOPED_TRACE("another edited");
+        expectShownAsDrawnAfresh(false);
+    }
+    EXPECT_EQ(fields[1]->text(), "1017");
+    ASSERT_TRUE(fields[2]->hasFocus());
+    fields[2]->clearFocus();
+    activate(false);
+    {
+        SCOPED_TRACE("inactive");
         expectShownAsDrawnAfresh();
     }
 }
