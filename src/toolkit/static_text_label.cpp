@@ -22,7 +22,10 @@ void StaticTextLabel::paintEvent(QPaintEvent* event) {
     const QRect box = contentsRect();
     const QStaticText& laid = m_texts.laidOut(text(), font());
     const QFontMetricsF metrics(font());
-    const QSizeF size(laid.size().width(), metrics.ascent() + metrics.descent());
+    // Across by the advance, as a label lays its line out: the static text's
+    // own width can differ from it by a fraction of a pixel, which moves a
+    // right-aligned or centred text.
+    const QSizeF size(metrics.horizontalAdvance(text()), metrics.ascent() + metrics.descent());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     qreal x = box.x();
     if (align & Qt::AlignRight) {
