@@ -917,8 +917,8 @@ TEST_F(ToolkitStatusBarTest, ALabelFillsItselfAsTheBarBeneathWould) {
 }
 
 // A status text on the bar, drawn into an image of either kind a window has,
-// at the screen's scale, enabled or not, shows what a plain label of that text
-// draws over the same background.
+// at the screen's scale, enabled or not, aligned either way, shows what a plain
+// label of that text draws over the same background.
 TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     // A label of plain text, as a status line is: the selectable one draws
@@ -934,24 +934,36 @@ TEST_F(ToolkitStatusBarTest, ALabelsTextLooksAsAPlainLabelDrawsIt) {
     plain->setGeometry(label->geometry().translated(130, 0));
     plain->show();
     const qreal scale = bar.devicePixelRatioF();
-    for (const bool enabled : {true, false}) {
-        own->setEnabled(enabled);
-        plain->setEnabled(enabled);
-        for (const QImage::Format format :
-             {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
-            for (const char* text : {"Playing..12", "Done:7", "Playing..12", "Steps: 12"}) {
-                SCOPED_TRACE(std::string(text) + (enabled ? "" : ", disabled"));
-                own->setText(QString::fromLatin1(text));
-                plain->setText(QString::fromLatin1(text));
-                QImage shown(bar.size() * scale, format);
-                shown.setDevicePixelRatio(scale);
-                shown.fill(Qt::black);
-                bar.render(&shown);
-                const auto part = [&](const QWidget* widget) {
-                    return shown.copy(
-                        QRect(widget->geometry().topLeft() * scale, widget->size() * scale));
-                };
-                EXPECT_TRUE(part(own) == part(plain));
+    const struct {
+        Qt::Alignment align;
+        const char* name;
+    } alignments[] = {{Qt::AlignLeft | Qt::AlignVCenter, "left"},
+                      {Qt::AlignRight | Qt::AlignVCenter, "right"},
+                      {Qt::AlignHCenter | Qt::AlignVCenter, "centred"}};
+    for (const auto& alignment : alignments) {
+        for (const bool enabled : {true, false}) {
+            own->setAlignment(alignment.align);
+            plain->setAlignment(alignment.align);
+            own->setEnabled(enabled);
+            plain->setEnabled(enabled);
+            for (const QImage::Format format :
+                 {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+                for (const char* text :
+                     {"Playing..12", "Done:7", "Playing..12", "Steps: 12", "%"}) {
+                    SCOPED_TRACE(std::string(text) + ", " + alignment.name +
+                                 (enabled ? "" : ", disabled"));
+                    own->setText(QString::fromLatin1(text));
+                    plain->setText(QString::fromLatin1(text));
+                    QImage shown(bar.size() * scale, format);
+                    shown.setDevicePixelRatio(scale);
+                    shown.fill(Qt::black);
+                    bar.render(&shown);
+                    const auto part = [&](const QWidget* widget) {
+                        return shown.copy(
+                            QRect(widget->geometry().topLeft() * scale, widget->size() * scale));
+                    };
+                    EXPECT_TRUE(part(own) == part(plain));
+                }
             }
         }
     }
