@@ -255,8 +255,7 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
         return kOk;
     }
     try {
-        toolkit::writeTextLines(QFile::decodeName(output->c_str()), lines,
-                                toolkit::PipeWait::Wait);
+        toolkit::writeTextLines(QFile::decodeName(output->c_str()), lines, toolkit::PipeWait::Wait);
     } catch (const std::exception& e) {
         io.err << "brev write: " << e.what() << "\n";
         return kProblems;

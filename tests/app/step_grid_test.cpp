@@ -1,5 +1,5 @@
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
