@@ -35,14 +35,6 @@ bool startsWith(const QByteArray& bytes, std::initializer_list<unsigned char> ma
                               .toStdString());
 }
 
-// The system's code page, where it is plain UTF-8, needs no converting.
-constexpr bool kSystemIsUtf8 =
-#ifdef Q_OS_WIN
-    false;
-#else
-    true;
-#endif
-
 }  // namespace
 
 std::string_view decodedView(const QByteArray& bytes, std::string& decoded) {

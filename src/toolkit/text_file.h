@@ -21,6 +21,14 @@ namespace toolkit {
 // Writing uses the system's code page without a byte-order mark and puts
 // CR LF between lines, none after the last.
 
+// The system's code page, where it is plain UTF-8, needs no converting.
+constexpr bool kSystemIsUtf8 =
+#ifdef Q_OS_WIN
+    false;
+#else
+    true;
+#endif
+
 // The text of a file's bytes, as UTF-8.
 std::string decodeText(const QByteArray& bytes);
 // The bytes of a file for the text (UTF-8): the system's code page, no mark.

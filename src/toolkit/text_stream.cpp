@@ -11,15 +11,6 @@ namespace toolkit {
 
 namespace {
 
-// As the whole-text reading: the system's code page, where it is plain UTF-8, needs no
-// converting.
-constexpr bool kSystemIsUtf8 =
-#ifdef Q_OS_WIN
-    false;
-#else
-    true;
-#endif
-
 bool startsWith(const std::string& bytes, std::string_view mark) {
     return bytes.compare(0, mark.size(), mark) == 0 && bytes.size() >= mark.size();
 }
