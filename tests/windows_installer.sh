@@ -31,8 +31,14 @@ done
 wine reg query "$KEY" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry $KEY"
 
 # brev as a user runs it from the install folder.
-version="$(wine 'C:\Program Files\Brevanto\brev.exe' --version 2>/dev/null | tr -d '\r')"
-[[ "$version" =~ ^brev\ [0-9] ]] || fail "the installed brev.exe says '$version' to --version"
+# On a loaded machine Wine now and then starts a console program without its
+# output; that start is tried again, up to three times in all.
+for _ in 1 2 3; do
+    version="$(wine 'C:\Program Files\Brevanto\brev.exe' --version 2>"$WORK/brev.log" | tr -d '\r')"
+    [[ -n "$version" ]] && break
+done
+[[ "$version" =~ ^brev\ [0-9] ]] ||
+    fail "the installed brev.exe says '$version' to --version: $(cat "$WORK/brev.log")"
 
 # The editor on the offscreen platform, with no fonts but its own: it must come
 # up and stay up until stopped.
