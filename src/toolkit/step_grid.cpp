@@ -32,20 +32,10 @@ constexpr int kRowHeight = 22;
 
 StepGrid::StepGrid(QWidget* parent)
     : QTableView(parent), m_model(new StepGridModel(this)), m_delegate(new CellDelegate(this)) {
-    setModel(m_model);
-    setItemDelegate(m_delegate);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setShowGrid(true);
-    // The view keeps its room for the grid lines, but the lines are drawn here.
-    setGridStyle(Qt::NoPen);
-    setWordWrap(false);
-    setTabKeyNavigation(false);
-    setFocusPolicy(Qt::ClickFocus);
+    // Fonts and headers are set up before the model arrives: the header
+    // measures its sections as the columns come, and each font it measures in
+    // is loaded, so it measures once, in the font it shows.
     skipTextShaping();
-
     QHeaderView* columns = horizontalHeader();
     columns->setFixedHeight(kHeaderHeight);
     columns->setDefaultSectionSize(kColumnWidth);
@@ -60,6 +50,19 @@ StepGrid::StepGrid(QWidget* parent)
     rowHeader->setSectionResizeMode(QHeaderView::Fixed);
     rowHeader->setDefaultSectionSize(kRowHeight);
     rowHeader->hide();
+
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setShowGrid(true);
+    // The view keeps its room for the grid lines, but the lines are drawn here.
+    setGridStyle(Qt::NoPen);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::ClickFocus);
 
     setColumnHidden(model::ColHidden, true);
 }
@@ -80,6 +83,11 @@ void StepGrid::skipTextShaping() {
     shaped.setStyleStrategy(QFont::StyleStrategy(shaped.styleStrategy() & ~QFont::PreferNoShaping));
     if (horizontalHeader()->font() != shaped) {
         horizontalHeader()->setFont(shaped);
+    }
+    // The hidden row header shows no text, but sizes its rows by its font's
+    // height, which is the same either way; shaped, it needs no font of its own.
+    if (verticalHeader()->font() != shaped) {
+        verticalHeader()->setFont(shaped);
     }
 }
 
