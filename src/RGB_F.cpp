@@ -84,7 +84,11 @@ toolkit::Button* makeButton(QWidget* parent, const QString& text, int x, int y, 
 toolkit::Button* makeStepper(QWidget* parent, bool up, int x, int y) {
     toolkit::Button* button =
         makeButton(parent, up ? QStringLiteral("▲") : QStringLiteral("▼"), x, y, 19, 14);
-    button->setFont(textFont(8));
+    // One symbol, which the text shaper has nothing to kern or join in: the
+    // twelve steppers draw faster without it.
+    QFont font = textFont(8);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    button->setFont(font);
     // Held down, a stepper goes on stepping as spin buttons do: each repeat is a click.
     button->setAutoRepeat(true);
     QPalette palette = button->palette();

@@ -28,13 +28,27 @@ constexpr int kHeaderHeight = 45;
 constexpr int kColumnWidth = 60;
 constexpr int kRowHeight = 22;
 
+// The column header. Its height is fixed and its sections keep the widths set
+// here or by the user, so Qt's measure of a section from its text is never
+// used; Qt measures in bold, for highlighted sections this table never shows,
+// and would load the bold font for that alone.
+class ColumnHeader : public QHeaderView {
+public:
+    explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int) const override {
+        return QSize(defaultSectionSize(), height());
+    }
+};
+
 }  // namespace
 
 StepGrid::StepGrid(QWidget* parent)
     : QTableView(parent), m_model(new StepGridModel(this)), m_delegate(new CellDelegate(this)) {
-    // Fonts and headers are set up before the model arrives: the header
-    // measures its sections as the columns come, and each font it measures in
-    // is loaded, so it measures once, in the font it shows.
+    // Fonts and headers are set up before the model arrives, whose columns the
+    // headers take up at once: each font a header measures in is loaded.
+    setHorizontalHeader(new ColumnHeader(this));
     skipTextShaping();
     QHeaderView* columns = horizontalHeader();
     columns->setFixedHeight(kHeaderHeight);
