@@ -244,9 +244,21 @@ QImage downArrowIcon() {
 }
 
 Pictures drawPictures() {
-    return {logo(),          playPicture(),   playingPicture(),  stopPicture(),
-            pickerPicture(), addRecordIcon(), insertCellsIcon(), deleteRecordIcon(),
-            refreshIcon(),   upArrowIcon(),   downArrowIcon()};
+    Pictures pictures;
+    pictures.play = playPicture();
+    pictures.playing = playingPicture();
+    pictures.stop = stopPicture();
+    pictures.picker = pickerPicture();
+    pictures.addRecord = addRecordIcon();
+    pictures.insertCells = insertCellsIcon();
+    pictures.deleteRecord = deleteRecordIcon();
+    pictures.refresh = refreshIcon();
+    pictures.upArrow = upArrowIcon();
+    pictures.downArrow = downArrowIcon();
+    // The logo last: the only one with letters, it waits for the fonts to be
+    // known, which the controls being made meanwhile need first.
+    pictures.logo = logo();
+    return pictures;
 }
 
 std::future<Pictures> picturesAside() {
