@@ -28,24 +28,28 @@ constexpr int kHeaderHeight = 45;
 constexpr int kColumnWidth = 60;
 constexpr int kRowHeight = 22;
 
+// The column header. Its height is fixed and its sections keep the widths set
+// here or by the user, so Qt's measure of a section from its text is never
+// used; Qt measures in bold, for highlighted sections this table never shows,
+// and would load the bold font for that alone.
+class ColumnHeader : public QHeaderView {
+public:
+    explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int) const override {
+        return QSize(defaultSectionSize(), height());
+    }
+};
+
 }  // namespace
 
 StepGrid::StepGrid(QWidget* parent)
     : QTableView(parent), m_model(new StepGridModel(this)), m_delegate(new CellDelegate(this)) {
-    setModel(m_model);
-    setItemDelegate(m_delegate);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setShowGrid(true);
-    // The view keeps its room for the grid lines, but the lines are drawn here.
-    setGridStyle(Qt::NoPen);
-    setWordWrap(false);
-    setTabKeyNavigation(false);
-    setFocusPolicy(Qt::ClickFocus);
+    // Fonts and headers are set up before the model arrives, whose columns the
+    // headers take up at once: each font a header measures in is loaded.
+    setHorizontalHeader(new ColumnHeader(this));
     skipTextShaping();
-
     QHeaderView* columns = horizontalHeader();
     columns->setFixedHeight(kHeaderHeight);
     columns->setDefaultSectionSize(kColumnWidth);
@@ -60,6 +64,19 @@ StepGrid::StepGrid(QWidget* parent)
     rowHeader->setSectionResizeMode(QHeaderView::Fixed);
     rowHeader->setDefaultSectionSize(kRowHeight);
     rowHeader->hide();
+
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setShowGrid(true);
+    // The view keeps its room for the grid lines, but the lines are drawn here.
+    setGridStyle(Qt::NoPen);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::ClickFocus);
 
     setColumnHidden(model::ColHidden, true);
 }
@@ -80,6 +97,11 @@ void StepGrid::skipTextShaping() {
     shaped.setStyleStrategy(QFont::StyleStrategy(shaped.styleStrategy() & ~QFont::PreferNoShaping));
     if (horizontalHeader()->font() != shaped) {
         horizontalHeader()->setFont(shaped);
+    }
+    // The hidden row header shows no text, but sizes its rows by its font's
+    // height, which is the same either way; shaped, it needs no font of its own.
+    if (verticalHeader()->font() != shaped) {
+        verticalHeader()->setFont(shaped);
     }
 }
 
