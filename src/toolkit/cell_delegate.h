@@ -14,14 +14,15 @@
 
 namespace toolkit {
 
-// Hands every cell to the grid's painter; also draws the standard content.
+// Draws the standard content of a cell and a cell's text alone; the grid
+// paints its cells itself and hands them to its painter.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    explicit CellDelegate(StepGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        m_grid->paintCell(painter, option, index);
+        paintContent(painter, option, index);
     }
 
     void paintContent(QPainter* painter, QStyleOptionViewItem option,
@@ -99,7 +100,6 @@ private:
         return m_narrowest;
     }
 
-    const StepGrid* m_grid;
     mutable TextCache m_texts;
     mutable QFont m_metricsFont;
     mutable int m_narrowest = 0;
