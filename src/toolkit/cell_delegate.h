@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPen>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -62,8 +63,18 @@ public:
         if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) {
             group = QPalette::Inactive;
         }
-        painter->setFont(option.font);
-        painter->setPen(option.palette.color(group, QPalette::Text));
+        // The cells of a paint share font and colour: QPainter would build
+        // and compare them again for every cell.
+        if (painter->font() != option.font) {
+            painter->setFont(option.font);
+        }
+        const QColor colour = option.palette.color(group, QPalette::Text);
+        if (m_pen.color() != colour) {
+            m_pen = QPen(colour);
+        }
+        if (painter->pen() != m_pen) {
+            painter->setPen(m_pen);
+        }
         painter->drawStaticText(topLeft, laid);
     }
 
@@ -101,6 +112,7 @@ private:
     }
 
     mutable TextCache m_texts;
+    mutable QPen m_pen;  // of the latest text colour
     mutable QFont m_metricsFont;
     mutable int m_narrowest = 0;
     mutable int m_lineHeight = 0;  // of one line of text, as the style's layout rounds it
