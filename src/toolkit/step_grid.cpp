@@ -155,9 +155,18 @@ void StepGrid::selectCell(int column, int row) {
     const int previous = m_row;
     m_column = column;
     m_row = row;
-    // Only the two rows whose mark moved are repainted, not the whole view.
-    updateRowMark(previous);
-    updateRowMark(row);
+    // Only the two rows whose mark moved are repainted, not the whole view;
+    // as one rectangle when they touch, as playback's next row does.
+    const QRect before = rowMarkBand(previous);
+    const QRect after = rowMarkBand(row);
+    const bool touch = !before.isEmpty() && !after.isEmpty() &&
+                       before.adjusted(0, 0, 0, 1).intersects(after.adjusted(0, 0, 0, 1));
+    if (touch) {
+        updateBand(before | after);
+    } else {
+        updateBand(before);
+        updateBand(after);
+    }
     if (m_selectionReaction) {
         m_selectionReaction();
     }
@@ -166,17 +175,24 @@ void StepGrid::selectCell(int column, int row) {
 // Cells are painted top to bottom, so a row's fill reaching beyond it is seen
 // in the row above and covered by the row below: what shows a row's mark is
 // its band shifted up by the painter's reach.
-void StepGrid::updateRowMark(int row) {
+QRect StepGrid::rowMarkBand(int row) const {
     if (row < 0 || row >= rowCount()) {
-        return;
+        return QRect();
     }
     const int top = rowViewportPosition(row) - m_painterReach;
     // Below the last row nothing covers its reach.
     const int below = row == rowCount() - 1 ? 2 * m_painterReach : 0;
-    const QRect band(0, top, viewport()->width(), rowHeight(row) + below);
+    return QRect(0, top, viewport()->width(), rowHeight(row) + below);
+}
+
+void StepGrid::updateBand(const QRect& band) {
     if (band.intersects(viewport()->rect())) {
         viewport()->update(band);
     }
+}
+
+void StepGrid::updateRowMark(int row) {
+    updateBand(rowMarkBand(row));
 }
 
 void StepGrid::selectFromUser(int column, int row) {

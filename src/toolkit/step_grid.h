@@ -123,6 +123,9 @@ private:
     void drawGridLines(QPainter& painter, const QRegion& region) const;
     bool coveredByRowBelow(int row) const;
     void selectFromUser(int column, int row);
+    // Where a row's mark shows, in the viewport; empty outside the table.
+    QRect rowMarkBand(int row) const;
+    void updateBand(const QRect& band);
     void updateRowMark(int row);
     int visibleRowCount() const;
 
