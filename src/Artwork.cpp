@@ -262,8 +262,16 @@ Pictures drawPictures() {
 }
 
 std::future<Pictures> picturesAside() {
-    // Qt draws into images, fonts included, in any thread.
+#ifdef Q_OS_WIN
+    // On Windows the letters of the logo, drawn on a second thread while the
+    // controls load their fonts, brought the editor down at start (seen under
+    // Wine with its own fonts only): there they are drawn on the GUI thread,
+    // when asked for.
+    return std::async(std::launch::deferred, drawPictures);
+#else
+    // Fontconfig's fonts draw into images in any thread.
     return std::async(std::launch::async, drawPictures);
+#endif
 }
 
 }  // namespace artwork
