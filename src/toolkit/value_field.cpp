@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include "toolkit/guard.h"
@@ -164,12 +166,26 @@ void ValueField::setValueText(const QString& text) {
     m_shown = kept;
     {
         const QSignalBlocker blocker(this);
+        // A new text changes nothing outside the text area: the line edit
+        // would repaint its frame as well, so its own whole-widget update is
+        // held back and the text area alone is marked. Within it the paint is
+        // the line edit's own, clipped.
+        const bool updatesWereDisabled = testAttribute(Qt::WA_UpdatesDisabled);
+        setAttribute(Qt::WA_UpdatesDisabled, true);
         QLineEdit::setText(kept);
+        setAttribute(Qt::WA_UpdatesDisabled, updatesWereDisabled);
+        update(textArea());
     }
     m_typedSinceCommit = false;
     if (m_change) {
         m_change();
     }
+}
+
+QRect ValueField::textArea() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
 }
 
 void ValueField::commitTypedText() {

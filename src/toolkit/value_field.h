@@ -74,6 +74,8 @@ private:
 
     void skipTextShapingOfDigits();
     void commitTypedText();
+    // Where the line edit draws its text, its cursor and its selection: inside the frame.
+    QRect textArea() const;
     QString filtered(const QString& text) const;
     // The edit that turned the last shown text into text, with the cursor
     // after the inserted part at pos, filtered and cut to fit.
