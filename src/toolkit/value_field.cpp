@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -168,13 +169,13 @@ void ValueField::setValueText(const QString& text) {
         const QSignalBlocker blocker(this);
         // A new text changes nothing outside the text area: the line edit
         // would repaint its frame as well, so its own whole-widget update is
-        // held back and the text area alone is marked. Within it the paint is
-        // the line edit's own, clipped.
+        // held back and the text area alone is marked, where the text stays
+        // clear of its edges the part no frame reaches (see paintEvent).
         const bool updatesWereDisabled = testAttribute(Qt::WA_UpdatesDisabled);
         setAttribute(Qt::WA_UpdatesDisabled, true);
         QLineEdit::setText(kept);
         setAttribute(Qt::WA_UpdatesDisabled, updatesWereDisabled);
-        update(textArea());
+        update(changedTextArea());
     }
     m_typedSinceCommit = false;
     if (m_change) {
@@ -184,8 +185,43 @@ void ValueField::setValueText(const QString& text) {
 
 QRect ValueField::textArea() const {
     QStyleOptionFrame option;
-    initStyleOption(&option);
+    QLineEdit::initStyleOption(&option);
     return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+}
+
+// A frame may shade the text area's outer unit (Fusion's inner shadow lies
+// there), and at scales such as 125 % the device pixels along the frame's
+// inner edge besides; two units further in no frame reaches at any scale.
+QRect ValueField::unframedPart(const QRect& textArea) {
+    return textArea.adjusted(2, 2, -2, -2);
+}
+
+// The text area's part no frame reaches where the text's line, centred as the
+// line edit centres it, and the margins the line edit keeps beside it lie
+// within it; else the whole text area.
+QRect ValueField::changedTextArea() const {
+    const QRect area = textArea();
+    if (!hasFrame() || (alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter) {
+        return area;
+    }
+    const QRect unframed = unframedPart(area);
+    const QFontMetrics metrics(font());
+    const int lineHeight = std::max(metrics.boundingRect(text()).height(), metrics.height());
+    // 2 units free on each side, and a glyph may overhang its advance by one.
+    constexpr int kLineEditMargins = 2 * 2 + 2;
+    const bool clear = lineHeight + 5 <= area.height() &&
+                       metrics.horizontalAdvance(text()) + kLineEditMargins <= unframed.width();
+    return clear ? unframed : area;
+}
+
+void ValueField::initStyleOption(QStyleOptionFrame* option) const {
+    QLineEdit::initStyleOption(option);
+    if (m_paintingTextAlone) {
+        // The text area painted as a line edit without a frame paints itself.
+        option->rect = textArea();
+        option->lineWidth = 0;
+        option->midLineWidth = 0;
+    }
 }
 
 void ValueField::commitTypedText() {
@@ -236,13 +272,39 @@ void ValueField::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void ValueField::paintEvent(QPaintEvent* event) {
-    if (m_backdrop) {
-        // Where the panel leaves the corners uncovered, or where there is no
-        // frame at all, the colour beneath shows.
-        QPainter painter(this);
-        painter.fillRect(event->rect(), backdrop());
+    // A paint within the part of the text area that no frame reaches (see
+    // unframedPart), as a new text asks for, leaves the frame out: there a
+    // framed line edit shows its base and its text, which the line edit paints
+    // as a frameless one does. The frame's rounded, shaded outline costs more
+    // than all the rest, and playback sets several fields at every step. While
+    // the field has the focus the style may mark its inside too: it is painted
+    // whole then.
+    QStyleOptionFrame option;
+    QLineEdit::initStyleOption(&option);
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    bool textAlone =
+        option.lineWidth > 0 && !hasFocus() && unframedPart(area).contains(event->rect());
+    if (textAlone) {
+        QStyleOptionFrame frameless = option;
+        frameless.rect = area;
+        frameless.lineWidth = 0;
+        frameless.midLineWidth = 0;
+        // Only where the style sets a frameless line edit's text where it sets a framed one's.
+        textAlone = style()->subElementRect(QStyle::SE_LineEditContents, &frameless, this) == area;
     }
+    {
+        QPainter painter(this);
+        if (textAlone) {
+            painter.fillRect(event->rect(), option.palette.base());
+        } else if (m_backdrop) {
+            // Where the panel leaves the corners uncovered, or where there is no
+            // frame at all, the colour beneath shows.
+            painter.fillRect(event->rect(), backdrop());
+        }
+    }
+    m_paintingTextAlone = textAlone;
     QLineEdit::paintEvent(event);
+    m_paintingTextAlone = false;
 }
 
 void ValueField::focusOutEvent(QFocusEvent* event) {

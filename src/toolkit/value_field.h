@@ -68,6 +68,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void initStyleOption(QStyleOptionFrame* option) const override;
 
 private:
     class CharacterFilter;
@@ -76,6 +77,10 @@ private:
     void commitTypedText();
     // Where the line edit draws its text, its cursor and its selection: inside the frame.
     QRect textArea() const;
+    // The part of a framed text area that no frame reaches.
+    static QRect unframedPart(const QRect& textArea);
+    // What a new text repaints.
+    QRect changedTextArea() const;
     QString filtered(const QString& text) const;
     // The edit that turned the last shown text into text, with the cursor
     // after the inserted part at pos, filtered and cut to fit.
@@ -87,10 +92,11 @@ private:
     std::function<void()> m_key;
     std::function<QColor()> m_backdrop;
     bool m_typedSinceCommit = false;
-    bool m_pressReacted = false;  // the key reaction has run for the press being handled
-    QString m_beforeTyping;       // the text before the user's first edit since the last commit
-    QString m_shown;              // the text the field last accepted
-    QString m_beforeLastChange;   // m_shown before its last change
+    bool m_paintingTextAlone = false;  // the line edit paints the text area alone
+    bool m_pressReacted = false;       // the key reaction has run for the press being handled
+    QString m_beforeTyping;      // the text before the user's first edit since the last commit
+    QString m_shown;             // the text the field last accepted
+    QString m_beforeLastChange;  // m_shown before its last change
 };
 
 }  // namespace toolkit
