@@ -169,13 +169,14 @@ void ValueField::setValueText(const QString& text) {
         const QSignalBlocker blocker(this);
         // A new text changes nothing outside the text area: the line edit
         // would repaint its frame as well, so its own whole-widget update is
-        // held back and the text area alone is marked, where the text stays
-        // clear of its edges the part no frame reaches (see paintEvent).
+        // held back and the text area alone is marked, where the texts stay
+        // clear of its edges just where they lie (see paintEvent).
+        const QString before = QLineEdit::text();
         const bool updatesWereDisabled = testAttribute(Qt::WA_UpdatesDisabled);
         setAttribute(Qt::WA_UpdatesDisabled, true);
         QLineEdit::setText(kept);
         setAttribute(Qt::WA_UpdatesDisabled, updatesWereDisabled);
-        update(changedTextArea());
+        update(changedTextArea(before));
     }
     m_typedSinceCommit = false;
     if (m_change) {
@@ -196,22 +197,47 @@ QRect ValueField::unframedPart(const QRect& textArea) {
     return textArea.adjusted(2, 2, -2, -2);
 }
 
-// The text area's part no frame reaches where the text's line, centred as the
-// line edit centres it, and the margins the line edit keeps beside it lie
-// within it; else the whole text area.
-QRect ValueField::changedTextArea() const {
-    const QRect area = textArea();
-    if (!hasFrame() || (alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter) {
+// The band of the area in which the line edit sets a text that fits, with
+// room for a glyph's overhang and for rounding; the whole area for a text it
+// scrolls.
+QRect ValueField::textSpan(const QRect& area, const QString& text) const {
+    const QRect r = area.marginsRemoved(textMargins());
+    constexpr int kLineEditMargin = 2;  // the line edit's own, on each side
+    const int lineWidth = r.width() - 2 * kLineEditMargin;
+    const int used = qRound(QFontMetricsF(font()).horizontalAdvance(text)) + 1;
+    if (used > lineWidth) {
         return area;
     }
-    const QRect unframed = unframedPart(area);
+    // Placed as the line edit places it.
+    int left = r.x() + kLineEditMargin;
+    const Qt::Alignment placed = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (placed & Qt::AlignHCenter) {
+        left -= (used - lineWidth) / 2;
+    } else if (placed & Qt::AlignRight) {
+        left -= used - lineWidth + 1;
+    }
+    constexpr int kSlack = 3;
+    return QRect(left - kSlack, area.y(), used + 2 * kSlack, area.height());
+}
+
+// Where the text before and the text now lie, within the text area's part no
+// frame reaches, when the text's line, centred as the line edit centres it,
+// lies there too; else the whole text area. Captions lying over the field
+// beside its text are then not repainted with it.
+QRect ValueField::changedTextArea(const QString& before) const {
+    const QRect area = textArea();
+    if (!hasFrame() || hasFocus() || (alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter) {
+        return area;
+    }
     const QFontMetrics metrics(font());
     const int lineHeight = std::max(metrics.boundingRect(text()).height(), metrics.height());
-    // 2 units free on each side, and a glyph may overhang its advance by one.
-    constexpr int kLineEditMargins = 2 * 2 + 2;
-    const bool clear = lineHeight + 5 <= area.height() &&
-                       metrics.horizontalAdvance(text()) + kLineEditMargins <= unframed.width();
-    return clear ? unframed : area;
+    const QRect unframed = unframedPart(area);
+    const QRect spans = textSpan(area, before) | textSpan(area, text());
+    if (lineHeight + 5 > area.height() || spans.left() < unframed.left() ||
+        spans.right() > unframed.right()) {
+        return area;
+    }
+    return QRect(spans.left(), unframed.top(), spans.width(), unframed.height());
 }
 
 void ValueField::initStyleOption(QStyleOptionFrame* option) const {

@@ -79,8 +79,9 @@ private:
     QRect textArea() const;
     // The part of a framed text area that no frame reaches.
     static QRect unframedPart(const QRect& textArea);
+    QRect textSpan(const QRect& area, const QString& text) const;
     // What a new text repaints.
-    QRect changedTextArea() const;
+    QRect changedTextArea(const QString& before) const;
     QString filtered(const QString& text) const;
     // The edit that turned the last shown text into text, with the cursor
     // after the inserted part at pos, filtered and cut to fit.
