@@ -171,7 +171,7 @@ void ValueField::setValueText(const QString& text) {
         // would repaint its frame as well, so its own whole-widget update is
         // held back and the text area alone is marked, where the texts stay
         // clear of its edges just where they lie (see paintEvent).
-        const QString before = QLineEdit::text();
+        const QString before = displayText();
         const bool updatesWereDisabled = testAttribute(Qt::WA_UpdatesDisabled);
         setAttribute(Qt::WA_UpdatesDisabled, true);
         QLineEdit::setText(kept);
@@ -204,7 +204,7 @@ QRect ValueField::textSpan(const QRect& area, const QString& text) const {
     const QRect r = area.marginsRemoved(textMargins());
     constexpr int kLineEditMargin = 2;  // the line edit's own, on each side
     const int lineWidth = r.width() - 2 * kLineEditMargin;
-    const int used = qRound(QFontMetricsF(font()).horizontalAdvance(text)) + 1;
+    const int used = qRound(advanceOf(text)) + 1;
     if (used > lineWidth) {
         return area;
     }
@@ -220,19 +220,35 @@ QRect ValueField::textSpan(const QRect& area, const QString& text) const {
     return QRect(left - kSlack, area.y(), used + 2 * kSlack, area.height());
 }
 
-// Where the text before and the text now lie, within the text area's part no
+// Each new text measures the one before it again, and measuring is the most
+// of what finding the repainted band costs: the last one is kept.
+qreal ValueField::advanceOf(const QString& text) const {
+    if (text != m_measuredText || font() != m_measuredFont) {
+        m_measuredText = text;
+        m_measuredFont = font();
+        m_measuredAdvance = QFontMetricsF(m_measuredFont).horizontalAdvance(text);
+    }
+    return m_measuredAdvance;
+}
+
+// Where the text shown before and the text shown now lie, within the text area's part no
 // frame reaches, when the text's line, centred as the line edit centres it,
 // lies there too; else the whole text area. Captions lying over the field
 // beside its text are then not repainted with it.
 QRect ValueField::changedTextArea(const QString& before) const {
     const QRect area = textArea();
-    if (!hasFrame() || hasFocus() || (alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter) {
+    // A placeholder shown for an empty text is set where the text is not.
+    if (!hasFrame() || hasFocus() || !placeholderText().isEmpty() ||
+        (alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter) {
         return area;
     }
+    const QString shown = displayText();
     const QFontMetrics metrics(font());
-    const int lineHeight = std::max(metrics.boundingRect(text()).height(), metrics.height());
+    const int lineHeight = std::max(metrics.boundingRect(shown).height(), metrics.height());
     const QRect unframed = unframedPart(area);
-    const QRect spans = textSpan(area, before) | textSpan(area, text());
+    // In this order, so that the text measured last is the one shown.
+    const QRect spanBefore = textSpan(area, before);
+    const QRect spans = spanBefore | textSpan(area, shown);
     if (lineHeight + 5 > area.height() || spans.left() < unframed.left() ||
         spans.right() > unframed.right()) {
         return area;

@@ -79,6 +79,7 @@ private:
     QRect textArea() const;
     // The part of a framed text area that no frame reaches.
     static QRect unframedPart(const QRect& textArea);
+    qreal advanceOf(const QString& text) const;
     QRect textSpan(const QRect& area, const QString& text) const;
     // What a new text repaints.
     QRect changedTextArea(const QString& before) const;
@@ -98,6 +99,10 @@ private:
     QString m_beforeTyping;      // the text before the user's first edit since the last commit
     QString m_shown;             // the text the field last accepted
     QString m_beforeLastChange;  // m_shown before its last change
+    // The text last measured, in the font it was measured in, and its advance.
+    mutable QString m_measuredText;
+    mutable QFont m_measuredFont;
+    mutable qreal m_measuredAdvance = 0;
 };
 
 }  // namespace toolkit
