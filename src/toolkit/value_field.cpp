@@ -211,6 +211,11 @@ QRect ValueField::textSpan(const QRect& area, const QString& text) const {
     // Placed as the line edit places it.
     int left = r.x() + kLineEditMargin;
     const Qt::Alignment placed = QStyle::visualAlignment(layoutDirection(), alignment());
+    // The line edit sides a text by its own direction, which may not be the widget's.
+    if (!(placed & Qt::AlignHCenter) &&
+        (layoutDirection() != Qt::LeftToRight || text.isRightToLeft())) {
+        return area;
+    }
     if (placed & Qt::AlignHCenter) {
         left -= (used - lineWidth) / 2;
     } else if (placed & Qt::AlignRight) {
