@@ -204,7 +204,7 @@ QRect ValueField::textSpan(const QRect& area, const QString& text) const {
     const QRect r = area.marginsRemoved(textMargins());
     constexpr int kLineEditMargin = 2;  // the line edit's own, on each side
     const int lineWidth = r.width() - 2 * kLineEditMargin;
-    const int used = qRound(advanceOf(text)) + 1;
+    const int used = qRound(measureOf(text).advance) + 1;
     if (used > lineWidth) {
         return area;
     }
@@ -225,15 +225,22 @@ QRect ValueField::textSpan(const QRect& area, const QString& text) const {
     return QRect(left - kSlack, area.y(), used + 2 * kSlack, area.height());
 }
 
-// Each new text measures the one before it again, and measuring is the most
-// of what finding the repainted band costs: the last one is kept.
-qreal ValueField::advanceOf(const QString& text) const {
-    if (text != m_measuredText || font() != m_measuredFont) {
-        m_measuredText = text;
+// Playback shows the same few hundred texts again and again, at every step,
+// however short, and measuring a text is the most of what finding its band
+// costs: the measures are kept, for one font, and up to kMaxMeasures texts.
+const ValueField::TextMeasure& ValueField::measureOf(const QString& text) const {
+    if (font() != m_measuredFont || m_measures.size() >= kMaxMeasures) {
+        m_measures.clear();
         m_measuredFont = font();
-        m_measuredAdvance = QFontMetricsF(m_measuredFont).horizontalAdvance(text);
     }
-    return m_measuredAdvance;
+    auto found = m_measures.constFind(text);
+    if (found != m_measures.constEnd()) {
+        return *found;
+    }
+    const QFontMetrics metrics(m_measuredFont);
+    const TextMeasure measure{QFontMetricsF(m_measuredFont).horizontalAdvance(text),
+                              std::max(metrics.boundingRect(text).height(), metrics.height())};
+    return *m_measures.insert(text, measure);
 }
 
 // Where the text shown before and the text shown now lie, within the text area's part no
@@ -248,13 +255,9 @@ QRect ValueField::changedTextArea(const QString& before) const {
         return area;
     }
     const QString shown = displayText();
-    const QFontMetrics metrics(font());
-    const int lineHeight = std::max(metrics.boundingRect(shown).height(), metrics.height());
     const QRect unframed = unframedPart(area);
-    // In this order, so that the text measured last is the one shown.
-    const QRect spanBefore = textSpan(area, before);
-    const QRect spans = spanBefore | textSpan(area, shown);
-    if (lineHeight + 5 > area.height() || spans.left() < unframed.left() ||
+    const QRect spans = textSpan(area, before) | textSpan(area, shown);
+    if (measureOf(shown).lineHeight + 5 > area.height() || spans.left() < unframed.left() ||
         spans.right() > unframed.right()) {
         return area;
     }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QLineEdit>
 
 namespace toolkit {
@@ -79,7 +80,12 @@ private:
     QRect textArea() const;
     // The part of a framed text area that no frame reaches.
     static QRect unframedPart(const QRect& textArea);
-    qreal advanceOf(const QString& text) const;
+    struct TextMeasure {
+        qreal advance;
+        int lineHeight;  // as the line edit takes it: the font's, or the glyphs' where taller
+    };
+    static constexpr int kMaxMeasures = 512;
+    const TextMeasure& measureOf(const QString& text) const;
     QRect textSpan(const QRect& area, const QString& text) const;
     // What a new text repaints.
     QRect changedTextArea(const QString& before) const;
@@ -96,13 +102,11 @@ private:
     bool m_typedSinceCommit = false;
     bool m_paintingTextAlone = false;  // the line edit paints the text area alone
     bool m_pressReacted = false;       // the key reaction has run for the press being handled
-    QString m_beforeTyping;      // the text before the user's first edit since the last commit
-    QString m_shown;             // the text the field last accepted
-    QString m_beforeLastChange;  // m_shown before its last change
-    // The text last measured, in the font it was measured in, and its advance.
-    mutable QString m_measuredText;
-    mutable QFont m_measuredFont;
-    mutable qreal m_measuredAdvance = 0;
+    QString m_beforeTyping;        // the text before the user's first edit since the last commit
+    QString m_shown;               // the text the field last accepted
+    QString m_beforeLastChange;    // m_shown before its last change
+    mutable QFont m_measuredFont;  // the font of m_measures
+    mutable QHash<QString, TextMeasure> m_measures;
 };
 
 }  // namespace toolkit
