@@ -15,11 +15,13 @@ namespace {
 // Pictures are drawn at twice their size so that they stay crisp when scaled.
 constexpr int kDetail = 2;
 
-QPixmap canvas(int width, int height) {
-    QPixmap pixmap(width * kDetail, height * kDetail);
-    pixmap.setDevicePixelRatio(kDetail);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
+// An image, not a pixmap, so that it may be drawn outside the GUI thread; in the
+// pixel format a transparent pixmap is drawn in.
+QImage canvas(int width, int height) {
+    QImage image(width * kDetail, height * kDetail, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(kDetail);
+    image.fill(Qt::transparent);
+    return image;
 }
 
 void antialiased(QPainter& painter) {
@@ -37,9 +39,9 @@ void buttonFace(QPainter& painter, const QColor& colour) {
     painter.drawEllipse(QRectF(2, 2, 46, 46));
 }
 
-QPixmap triangle(const QColor& colour) {
-    QPixmap pixmap = canvas(50, 50);
-    QPainter painter(&pixmap);
+QImage triangle(const QColor& colour) {
+    QImage image = canvas(50, 50);
+    QPainter painter(&image);
     antialiased(painter);
     buttonFace(painter, colour);
     QPainterPath play;
@@ -50,16 +52,17 @@ QPixmap triangle(const QColor& colour) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawPath(play);
-    return pixmap;
+    painter.end();
+    return image;
 }
 
-QIcon icon(void (*draw)(QPainter&)) {
-    QPixmap pixmap = canvas(16, 16);
-    QPainter painter(&pixmap);
+QImage icon(void (*draw)(QPainter&)) {
+    QImage image = canvas(16, 16);
+    QPainter painter(&image);
     antialiased(painter);
     draw(painter);
     painter.end();
-    return QIcon(pixmap);
+    return image;
 }
 
 void arrow(QPainter& painter, bool up) {
@@ -89,9 +92,9 @@ void recordLines(QPainter& painter) {
 
 }  // namespace
 
-QPixmap logo() {
-    QPixmap pixmap = canvas(268, 63);
-    QPainter painter(&pixmap);
+QImage logo() {
+    QImage image = canvas(268, 63);
+    QPainter painter(&image);
     antialiased(painter);
     // Four overlapping lamps, one per channel, then the name.
     const QColor lamps[] = {QColor(230, 40, 40, 210), QColor(40, 180, 60, 210),
@@ -109,16 +112,17 @@ QPixmap logo() {
     painter.setPen(QPen(QBrush(ink), 1));
     painter.drawText(QRectF(78, 0, 190, 63), Qt::AlignVCenter | Qt::AlignLeft,
                      QStringLiteral("Brevanto"));
-    return pixmap;
+    painter.end();
+    return image;
 }
 
-QPixmap playPicture() {
+QImage playPicture() {
     return triangle(QColor(0x2e, 0x9e, 0x44));
 }
 
-QPixmap playingPicture() {
-    QPixmap pixmap = canvas(50, 50);
-    QPainter painter(&pixmap);
+QImage playingPicture() {
+    QImage image = canvas(50, 50);
+    QPainter painter(&image);
     antialiased(painter);
     buttonFace(painter, QColor(0xe0, 0x9a, 0x1a));
     // Sound-wave bars: the effect is running.
@@ -128,23 +132,25 @@ QPixmap playingPicture() {
     for (int i = 0; i < 5; ++i) {
         painter.drawRoundedRect(QRectF(12 + i * 5.5, 25 - heights[i] / 2, 3.5, heights[i]), 1, 1);
     }
-    return pixmap;
+    painter.end();
+    return image;
 }
 
-QPixmap stopPicture() {
-    QPixmap pixmap = canvas(50, 50);
-    QPainter painter(&pixmap);
+QImage stopPicture() {
+    QImage image = canvas(50, 50);
+    QPainter painter(&image);
     antialiased(painter);
     buttonFace(painter, QColor(0xc6, 0x2c, 0x2c));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(17, 17, 16, 16), 2, 2);
-    return pixmap;
+    painter.end();
+    return image;
 }
 
-QPixmap pickerPicture() {
-    QPixmap pixmap = canvas(30, 30);
-    QPainter painter(&pixmap);
+QImage pickerPicture() {
+    QImage image = canvas(30, 30);
+    QPainter painter(&image);
     antialiased(painter);
     // A colour wheel with an eyedropper across it.
     QConicalGradient wheel(15, 15, 0);
@@ -160,7 +166,8 @@ QPixmap pickerPicture() {
     painter.drawLine(QPointF(9, 21), QPointF(21, 9));
     painter.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(9, 21), QPointF(21, 9));
-    return pixmap;
+    painter.end();
+    return image;
 }
 
 QImage colourSwirl() {
@@ -185,7 +192,7 @@ QImage colourSwirl() {
     return image;
 }
 
-QIcon addRecordIcon() {
+QImage addRecordIcon() {
     return icon([](QPainter& p) {
         recordLines(p);
         p.setPen(QPen(QColor(0x2e, 0x9e, 0x44), 2.5));
@@ -194,7 +201,7 @@ QIcon addRecordIcon() {
     });
 }
 
-QIcon insertCellsIcon() {
+QImage insertCellsIcon() {
     return icon([](QPainter& p) {
         recordLines(p);
         p.setPen(Qt::NoPen);
@@ -203,7 +210,7 @@ QIcon insertCellsIcon() {
     });
 }
 
-QIcon deleteRecordIcon() {
+QImage deleteRecordIcon() {
     return icon([](QPainter& p) {
         recordLines(p);
         p.setPen(QPen(QColor(0xc6, 0x2c, 0x2c), 2.5));
@@ -212,7 +219,7 @@ QIcon deleteRecordIcon() {
     });
 }
 
-QIcon refreshIcon() {
+QImage refreshIcon() {
     return icon([](QPainter& p) {
         p.setPen(QPen(QColor(0x2e, 0x9e, 0x44), 2));
         p.setBrush(Qt::NoBrush);
@@ -228,12 +235,35 @@ QIcon refreshIcon() {
     });
 }
 
-QIcon upArrowIcon() {
+QImage upArrowIcon() {
     return icon([](QPainter& p) { arrow(p, true); });
 }
 
-QIcon downArrowIcon() {
+QImage downArrowIcon() {
     return icon([](QPainter& p) { arrow(p, false); });
+}
+
+Pictures drawPictures() {
+    Pictures pictures;
+    pictures.play = playPicture();
+    pictures.playing = playingPicture();
+    pictures.stop = stopPicture();
+    pictures.picker = pickerPicture();
+    pictures.addRecord = addRecordIcon();
+    pictures.insertCells = insertCellsIcon();
+    pictures.deleteRecord = deleteRecordIcon();
+    pictures.refresh = refreshIcon();
+    pictures.upArrow = upArrowIcon();
+    pictures.downArrow = downArrowIcon();
+    // The logo last: the only one with letters, it waits for the fonts to be
+    // known, which the controls being made meanwhile need first.
+    pictures.logo = logo();
+    return pictures;
+}
+
+std::future<Pictures> picturesAside() {
+    // Qt draws into images, fonts included, in any thread.
+    return std::async(std::launch::async, drawPictures);
 }
 
 }  // namespace artwork

@@ -1,26 +1,46 @@
 #pragma once
 
-#include <QIcon>
+#include <future>
+
 #include <QImage>
-#include <QPixmap>
 
 // The program's pictures, drawn in code so that they stay sharp and need no
-// image files beside the executable.
+// image files beside the executable. They are drawn at twice their size into
+// images, which any thread may draw.
 namespace artwork {
 
-QPixmap logo();         // 268 x 63
-QPixmap playPicture();  // 50 x 50
-QPixmap playingPicture();
-QPixmap stopPicture();
-QPixmap pickerPicture();  // 30 x 30
-QImage colourSwirl();     // 400 x 400, the picker's built-in picture
+QImage logo();         // 268 x 63
+QImage playPicture();  // 50 x 50
+QImage playingPicture();
+QImage stopPicture();
+QImage pickerPicture();  // 30 x 30
+QImage colourSwirl();    // 400 x 400, the picker's built-in picture
 
 // The 16 x 16 icons of the table commands.
-QIcon addRecordIcon();
-QIcon insertCellsIcon();
-QIcon deleteRecordIcon();
-QIcon refreshIcon();
-QIcon upArrowIcon();
-QIcon downArrowIcon();
+QImage addRecordIcon();
+QImage insertCellsIcon();
+QImage deleteRecordIcon();
+QImage refreshIcon();
+QImage upArrowIcon();
+QImage downArrowIcon();
+
+// The main window's pictures, as the functions above draw them.
+struct Pictures {
+    QImage logo;
+    QImage play;
+    QImage playing;
+    QImage stop;
+    QImage picker;
+    QImage addRecord;
+    QImage insertCells;
+    QImage deleteRecord;
+    QImage refresh;
+    QImage upArrow;
+    QImage downArrow;
+};
+Pictures drawPictures();
+// drawPictures() on a thread of its own: the logo's large letters alone take
+// as long to draw as many controls take to make, which are made meanwhile.
+std::future<Pictures> picturesAside();
 
 }  // namespace artwork

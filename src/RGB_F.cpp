@@ -84,7 +84,11 @@ toolkit::Button* makeButton(QWidget* parent, const QString& text, int x, int y, 
 toolkit::Button* makeStepper(QWidget* parent, bool up, int x, int y) {
     toolkit::Button* button =
         makeButton(parent, up ? QStringLiteral("▲") : QStringLiteral("▼"), x, y, 19, 14);
-    button->setFont(textFont(8));
+    // One symbol, which the text shaper has nothing to kern or join in: the
+    // twelve steppers draw faster without it.
+    QFont font = textFont(8);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    button->setFont(font);
     // Held down, a stepper goes on stepping as spin buttons do: each repeat is a click.
     button->setAutoRepeat(true);
     QPalette palette = button->palette();
@@ -93,10 +97,9 @@ toolkit::Button* makeStepper(QWidget* parent, bool up, int x, int y) {
     return button;
 }
 
-toolkit::Button* makeCommand(QWidget* parent, const QString& text, const QIcon& icon, int x,
-                             int width) {
+// Its icon comes with the window's other pictures.
+toolkit::Button* makeCommand(QWidget* parent, const QString& text, int x, int width) {
     toolkit::Button* button = makeButton(parent, text, x, 205, width, 29);
-    button->setIcon(icon);
     button->setIconSize(QSize(16, 16));
     return button;
 }
@@ -119,9 +122,8 @@ QRadioButton* makeChannelRadio(QWidget* parent, const QString& text, int x, int 
 ValueField* makeValueField(QWidget* parent, const QString& text, int lengthLimit, int pixelSize,
                            int x, int y, int width, int height) {
     auto* field = new ValueField(parent);
-    field->setAllowedCharacters(kDigits);
+    field->setAllowedCharacters(kDigits, textFont(pixelSize));
     field->setLengthLimit(lengthLimit);
-    field->setFont(textFont(pixelSize));
     field->setAlignment(Qt::AlignCenter);
     field->setText(text);
     return place(field, x, y, width, height);
@@ -135,11 +137,9 @@ QFrame* makePanel(QWidget* parent, int x, int y, int width, int height) {
     return place(panel, x, y, width, height);
 }
 
-toolkit::PictureBox* makePicture(QWidget* parent, const QPixmap& picture, int x, int y, int width,
-                                 int height) {
-    auto* box = new toolkit::PictureBox(parent);
-    box->setPicture(picture);
-    return place(box, x, y, width, height);
+// Its picture comes with the window's other pictures.
+toolkit::PictureBox* makePicture(QWidget* parent, int x, int y, int width, int height) {
+    return place(new toolkit::PictureBox(parent), x, y, width, height);
 }
 
 toolkit::FilledRect* makeRect(QWidget* parent, const QColor& fill, const QColor& border, int x,
@@ -167,6 +167,7 @@ TRGB::TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget
     resize(kClientWidth, kClientHeight);
     setMinimumSize(240, kUpperHeight + kStatusHeight + 60);
 
+    std::future<artwork::Pictures> pictures = artwork::picturesAside();
     buildWindowLevel();
     buildDocumentPanel();
     buildHeaderPanel();
@@ -182,6 +183,7 @@ TRGB::TRGB(toolkit::Prompts& prompts, toolkit::TickSourceFactory& ticks, QWidget
     // painted no faster than its screen shows, and never so as to hold up a step.
     auto* pacer = new toolkit::FramePacer(this, ticks);
     pacer->setNextTick([this] { return PlayTimer.nextDueNs(); });
+    showPictures(pictures.get());
 }
 
 TRGB::~TRGB() {
@@ -212,7 +214,7 @@ QPoint TRGB::fittedTopLeft(const QRect& area, const QSize& size) {
 
 void TRGB::buildWindowLevel() {
     Rectangle1 = makeRect(this, Qt::white, Qt::transparent, 0, 0, kClientWidth, kUpperHeight);
-    Image1 = makePicture(this, artwork::logo(), 35, 12, 169, 45);
+    Image1 = makePicture(this, 35, 12, 169, 45);
 
     StatusBar1 = new toolkit::StatusBar(this);
     StatusLabel = new toolkit::StaticTextLabel(StatusBar1);
@@ -286,16 +288,16 @@ void TRGB::buildHeaderPanel() {
     FileNameEdit->setToolTip(QStringLiteral("File Name"));
     FileNameEdit->setFont(textFont(11));
 
-    PlayImg1 = makePicture(Panel2, artwork::playPicture(), 562, 4, 50, 50);
-    StopImg = makePicture(Panel2, artwork::stopPicture(), 622, 4, 50, 50);
-    PlayImg2 = makePicture(Panel2, artwork::playingPicture(), 562, 4, 50, 50);
+    PlayImg1 = makePicture(Panel2, 562, 4, 50, 50);
+    StopImg = makePicture(Panel2, 622, 4, 50, 50);
+    PlayImg2 = makePicture(Panel2, 562, 4, 50, 50);
     PlayImg2->hide();
 }
 
 void TRGB::buildPreviewPanel() {
     Label22 = makeLabel(Panel3, QStringLiteral("Preview"), 46, 10, 119, 17, arial(24, true));
     Label24 = makeLabel(Panel3, QStringLiteral("Color"), 18, 53, 61, 15, arial(14));
-    Image3 = makePicture(Panel3, artwork::pickerPicture(), 140, 40, 30, 30);
+    Image3 = makePicture(Panel3, 140, 40, 30, 30);
     PreviewColorRECT = makeRect(Panel3, Qt::white, kSilver, 16, 71, 155, 82);
     Label25 = makeLabel(Panel3, QStringLiteral("White"), 18, 161, 61, 15, arial(14));
     PreviewWhiteRECT = makeRect(Panel3, Qt::white, kSilver, 16, 179, 155, 49);
@@ -390,12 +392,30 @@ void TRGB::buildValuePanel() {
 void TRGB::buildCommandStrip() {
     QWidget* panel = MainPanel;
     Rectangle4 = makeRect(panel, Qt::transparent, kSilver, 0, 240 - 41, 488, 41);
-    AddBtn = makeCommand(panel, QStringLiteral("ADD"), artwork::addRecordIcon(), 33, 70);
-    InsertBtn = makeCommand(panel, QStringLiteral("INSERT"), artwork::insertCellsIcon(), 105, 78);
-    DelBtn = makeCommand(panel, QStringLiteral("DELETE"), artwork::deleteRecordIcon(), 185, 78);
-    SvBtn = makeCommand(panel, QStringLiteral("Update"), artwork::refreshIcon(), 265, 62);
-    MoveUpBtn = makeCommand(panel, QStringLiteral("UP"), artwork::upArrowIcon(), 329, 50);
-    MoveDownBtn = makeCommand(panel, QStringLiteral("DOWN"), artwork::downArrowIcon(), 381, 66);
+    AddBtn = makeCommand(panel, QStringLiteral("ADD"), 33, 70);
+    InsertBtn = makeCommand(panel, QStringLiteral("INSERT"), 105, 78);
+    DelBtn = makeCommand(panel, QStringLiteral("DELETE"), 185, 78);
+    SvBtn = makeCommand(panel, QStringLiteral("Update"), 265, 62);
+    MoveUpBtn = makeCommand(panel, QStringLiteral("UP"), 329, 50);
+    MoveDownBtn = makeCommand(panel, QStringLiteral("DOWN"), 381, 66);
+}
+
+void TRGB::showPictures(const artwork::Pictures& pictures) {
+    const std::pair<toolkit::PictureBox*, const QImage&> boxes[] = {
+        {Image1, pictures.logo},  {PlayImg1, pictures.play}, {PlayImg2, pictures.playing},
+        {StopImg, pictures.stop}, {Image3, pictures.picker},
+    };
+    for (const auto& [box, picture] : boxes) {
+        box->setPicture(QPixmap::fromImage(picture));
+    }
+    const std::pair<toolkit::Button*, const QImage&> buttons[] = {
+        {AddBtn, pictures.addRecord},    {InsertBtn, pictures.insertCells},
+        {DelBtn, pictures.deleteRecord}, {SvBtn, pictures.refresh},
+        {MoveUpBtn, pictures.upArrow},   {MoveDownBtn, pictures.downArrow},
+    };
+    for (const auto& [button, icon] : buttons) {
+        button->setIcon(QIcon(QPixmap::fromImage(icon)));
+    }
 }
 
 void TRGB::setFocusOrder() {

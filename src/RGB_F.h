@@ -33,6 +33,9 @@ class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 class TImgForm;
+namespace artwork {
+struct Pictures;
+}
 
 // The colour last read by the picker, kept beside the main window for the
 // whole process.
@@ -273,6 +276,8 @@ private:
     void buildPreviewPanel();
     void buildValuePanel();
     void buildCommandStrip();
+    // The pictures and icons, drawn while the controls were made.
+    void showPictures(const artwork::Pictures& pictures);
     void setFocusOrder();
     void nameControls();
     void bindEvents();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPen>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -14,14 +15,15 @@
 
 namespace toolkit {
 
-// Hands every cell to the grid's painter; also draws the standard content.
+// Draws the standard content of a cell and a cell's text alone; the grid
+// paints its cells itself and hands them to its painter.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    explicit CellDelegate(StepGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        m_grid->paintCell(painter, option, index);
+        paintContent(painter, option, index);
     }
 
     void paintContent(QPainter* painter, QStyleOptionViewItem option,
@@ -61,8 +63,18 @@ public:
         if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) {
             group = QPalette::Inactive;
         }
-        painter->setFont(option.font);
-        painter->setPen(option.palette.color(group, QPalette::Text));
+        // The cells of a paint share font and colour: QPainter would build
+        // and compare them again for every cell.
+        if (painter->font() != option.font) {
+            painter->setFont(option.font);
+        }
+        const QColor colour = option.palette.color(group, QPalette::Text);
+        if (m_pen.color() != colour) {
+            m_pen = QPen(colour);
+        }
+        if (painter->pen() != m_pen) {
+            painter->setPen(m_pen);
+        }
         painter->drawStaticText(topLeft, laid);
     }
 
@@ -99,8 +111,8 @@ private:
         return m_narrowest;
     }
 
-    const StepGrid* m_grid;
     mutable TextCache m_texts;
+    mutable QPen m_pen;  // of the latest text colour
     mutable QFont m_metricsFont;
     mutable int m_narrowest = 0;
     mutable int m_lineHeight = 0;  // of one line of text, as the style's layout rounds it

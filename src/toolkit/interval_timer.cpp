@@ -56,13 +56,22 @@ private:
 // sleeping thread takes some tens of microseconds, more on a busy machine, so
 // the fd expires a lead ahead and the rest is waited on the clock: a spin of
 // at most that long per tick buys step changes within a few microseconds. The
-// lead follows how late the wakes have come lately, between kMinLeadNs and
-// kMaxLeadNs: a lead of the longest lateness would be mostly spun away, a
-// tenth of a core for steps of a millisecond.
+// lead is the lateness that nine wakes in ten have kept to lately, and a little
+// room, between kMinLeadNs and kMaxLeadNs. Wakes mostly come within some tens
+// of microseconds and now and then much later: a lead of the longest lateness
+// would be mostly spun away, a tenth of a core for steps of a millisecond, and
+// one of twice the mean lateness is pulled up by the slow wakes too (40 us of
+// every millisecond spun on a quiet machine). A wake later than the lead is
+// late by a few microseconds, one in ten.
 class TimerFdSource : public TickSource {
 public:
     static constexpr std::int64_t kMinLeadNs = 20'000;
     static constexpr std::int64_t kMaxLeadNs = 150'000;
+    // Beyond the lateness estimate, for a wake a little slower than those.
+    static constexpr std::int64_t kRoomNs = 5'000;
+    // A wake later than this after the fd's expiry found the thread busy (a
+    // long handler or paint): it says nothing of how fast wakes come.
+    static constexpr std::int64_t kBusyNs = 2 * kMaxLeadNs;
 
     explicit TimerFdSource(int fd) : m_fd(fd), m_notifier(fd, QSocketNotifier::Read) {
         QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier,
@@ -104,19 +113,29 @@ private:
         }
         return expired;
     }
-    // Twice the wakes' usual lateness, and room for a slower one.
     std::int64_t lead() const {
-        return std::clamp<std::int64_t>(2 * m_lateness + kMinLeadNs, kMinLeadNs, kMaxLeadNs);
+        return std::clamp<std::int64_t>(m_lateness + kRoomNs, kMinLeadNs, kMaxLeadNs);
+    }
+    // A running estimate of the lateness nine wakes in ten keep to: a later
+    // wake raises it by a step, an earlier one lowers it by a ninth of that,
+    // so it settles where one wake in ten is later. Steps of an eighth of it
+    // follow a busier or quieter machine within some tens of wakes.
+    void learnLateness(std::int64_t late) {
+        const std::int64_t step = std::max<std::int64_t>(m_lateness / 8, 1'000);
+        if (late > m_lateness) {
+            m_lateness = std::min(m_lateness + step, kMaxLeadNs);
+        } else {
+            m_lateness = std::max<std::int64_t>(m_lateness - step / 9, 0);
+        }
     }
     void onExpiry() {
         if (!drain()) {
             return;
         }
         const std::int64_t woken = now();
-        // A wake after the due time (a stall, a long handler or paint before
-        // it) says nothing of the usual lateness.
-        if (woken < m_due) {
-            m_lateness += (std::max<std::int64_t>(woken - m_expiry, 0) - m_lateness) / 8;
+        const std::int64_t late = std::max<std::int64_t>(woken - m_expiry, 0);
+        if (late < kBusyNs) {
+            learnLateness(late);
         }
         while (now() < m_due && m_due - now() <= kMaxLeadNs) {
         }
@@ -127,7 +146,7 @@ private:
     QSocketNotifier m_notifier;
     std::int64_t m_due = 0;
     std::int64_t m_expiry = 0;                 // when the fd is set to expire
-    std::int64_t m_lateness = kMaxLeadNs / 2;  // how late it wakes after that, smoothed
+    std::int64_t m_lateness = kMaxLeadNs / 2;  // how late nine wakes in ten come after that
 };
 #endif
 

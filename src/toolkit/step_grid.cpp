@@ -28,24 +28,28 @@ constexpr int kHeaderHeight = 45;
 constexpr int kColumnWidth = 60;
 constexpr int kRowHeight = 22;
 
+// The column header. Its height is fixed and its sections keep the widths set
+// here or by the user, so Qt's measure of a section from its text is never
+// used; Qt measures in bold, for highlighted sections this table never shows,
+// and would load the bold font for that alone.
+class ColumnHeader : public QHeaderView {
+public:
+    explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int) const override {
+        return QSize(defaultSectionSize(), height());
+    }
+};
+
 }  // namespace
 
 StepGrid::StepGrid(QWidget* parent)
     : QTableView(parent), m_model(new StepGridModel(this)), m_delegate(new CellDelegate(this)) {
-    setModel(m_model);
-    setItemDelegate(m_delegate);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setShowGrid(true);
-    // The view keeps its room for the grid lines, but the lines are drawn here.
-    setGridStyle(Qt::NoPen);
-    setWordWrap(false);
-    setTabKeyNavigation(false);
-    setFocusPolicy(Qt::ClickFocus);
+    // Fonts and headers are set up before the model arrives, whose columns the
+    // headers take up at once: each font a header measures in is loaded.
+    setHorizontalHeader(new ColumnHeader(this));
     skipTextShaping();
-
     QHeaderView* columns = horizontalHeader();
     columns->setFixedHeight(kHeaderHeight);
     columns->setDefaultSectionSize(kColumnWidth);
@@ -60,6 +64,19 @@ StepGrid::StepGrid(QWidget* parent)
     rowHeader->setSectionResizeMode(QHeaderView::Fixed);
     rowHeader->setDefaultSectionSize(kRowHeight);
     rowHeader->hide();
+
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setShowGrid(true);
+    // The view keeps its room for the grid lines, but the lines are drawn here.
+    setGridStyle(Qt::NoPen);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::ClickFocus);
 
     setColumnHidden(model::ColHidden, true);
 }
@@ -80,6 +97,11 @@ void StepGrid::skipTextShaping() {
     shaped.setStyleStrategy(QFont::StyleStrategy(shaped.styleStrategy() & ~QFont::PreferNoShaping));
     if (horizontalHeader()->font() != shaped) {
         horizontalHeader()->setFont(shaped);
+    }
+    // The hidden row header shows no text, but sizes its rows by its font's
+    // height, which is the same either way; shaped, it needs no font of its own.
+    if (verticalHeader()->font() != shaped) {
+        verticalHeader()->setFont(shaped);
     }
 }
 
@@ -155,9 +177,18 @@ void StepGrid::selectCell(int column, int row) {
     const int previous = m_row;
     m_column = column;
     m_row = row;
-    // Only the two rows whose mark moved are repainted, not the whole view.
-    updateRowMark(previous);
-    updateRowMark(row);
+    // Only the two rows whose mark moved are repainted, not the whole view;
+    // as one rectangle when they touch, as playback's next row does.
+    const QRect before = rowMarkBand(previous);
+    const QRect after = rowMarkBand(row);
+    const bool touch = !before.isEmpty() && !after.isEmpty() &&
+                       before.adjusted(0, 0, 0, 1).intersects(after.adjusted(0, 0, 0, 1));
+    if (touch) {
+        updateBand(before | after);
+    } else {
+        updateBand(before);
+        updateBand(after);
+    }
     if (m_selectionReaction) {
         m_selectionReaction();
     }
@@ -166,17 +197,24 @@ void StepGrid::selectCell(int column, int row) {
 // Cells are painted top to bottom, so a row's fill reaching beyond it is seen
 // in the row above and covered by the row below: what shows a row's mark is
 // its band shifted up by the painter's reach.
-void StepGrid::updateRowMark(int row) {
+QRect StepGrid::rowMarkBand(int row) const {
     if (row < 0 || row >= rowCount()) {
-        return;
+        return QRect();
     }
     const int top = rowViewportPosition(row) - m_painterReach;
     // Below the last row nothing covers its reach.
     const int below = row == rowCount() - 1 ? 2 * m_painterReach : 0;
-    const QRect band(0, top, viewport()->width(), rowHeight(row) + below);
+    return QRect(0, top, viewport()->width(), rowHeight(row) + below);
+}
+
+void StepGrid::updateBand(const QRect& band) {
     if (band.intersects(viewport()->rect())) {
         viewport()->update(band);
     }
+}
+
+void StepGrid::updateRowMark(int row) {
+    updateBand(rowMarkBand(row));
 }
 
 void StepGrid::selectFromUser(int column, int row) {
@@ -209,11 +247,115 @@ int StepGrid::visibleRowCount() const {
     return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
 }
 
+// The cells are painted here rather than by QTableView::paintEvent, which per
+// cell copies a style option, asks the model through QVariant, has the style
+// draw a row panel (nothing, with no selection and no alternating rows) and
+// strokes grid lines of no pen. The order is the view's: for each rectangle of
+// the region, its rows top to bottom, each row's columns left to right, every
+// cell once per paint, so a painter's fill that reaches beyond its cell covers
+// and is covered as it was.
 void StepGrid::paintEvent(QPaintEvent* event) {
+    const QHeaderView* columns = horizontalHeader();
+    const QHeaderView* rows = verticalHeader();
+    QPainter painter(viewport());
+    if (columns->count() == 0 || rows->count() == 0) {
+        return;
+    }
     m_paintRegion = event->region();
-    QTableView::paintEvent(event);
+    paintCells(painter, m_paintRegion);
     m_paintRegion = QRegion();
-    drawGridLines(event->region());
+    drawGridLines(painter, event->region());
+}
+
+void StepGrid::paintCells(QPainter& painter, const QRegion& region) {
+    const QHeaderView* columns = horizontalHeader();
+    const QHeaderView* rows = verticalHeader();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // As the view draws an enabled item (every cell here is).
+    if (option.state & QStyle::State_Enabled) {
+        option.palette.setCurrentColorGroup(QPalette::Normal);
+    }
+    const int gridSize = showGrid() ? 1 : 0;
+    const bool rightToLeft = isRightToLeft();
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+
+    const int firstVisualRow = std::max(rows->visualIndexAt(0), 0);
+    int lastVisualRow = rows->visualIndexAt(rows->height());
+    if (lastVisualRow == -1) {
+        lastVisualRow = rowCount() - 1;
+    }
+    int firstVisualColumn = columns->visualIndexAt(0);
+    int lastVisualColumn = columns->visualIndexAt(columns->width());
+    if (rightToLeft) {
+        std::swap(firstVisualColumn, lastVisualColumn);
+    }
+    firstVisualColumn = firstVisualColumn == -1 ? 0 : firstVisualColumn;
+    lastVisualColumn = lastVisualColumn == -1 ? columns->count() - 1 : lastVisualColumn;
+    const int columnSpan = lastVisualColumn - firstVisualColumn + 1;
+    m_drawn.assign(size_t(std::max(0, (lastVisualRow - firstVisualRow + 1) * columnSpan)), false);
+
+    GridCellPaint cell;
+    cell.painter = &painter;
+    cell.option = &option;
+    for (QRect area : region) {
+        area.setBottom(std::min(area.bottom(), lastY));
+        if (rightToLeft) {
+            area.setLeft(std::max(area.left(), viewport()->width() - lastX));
+        } else {
+            area.setRight(std::min(area.right(), lastX));
+        }
+        if (!area.isValid()) {
+            continue;
+        }
+        int left = columns->visualIndexAt(area.left());
+        int right = columns->visualIndexAt(area.right());
+        if (rightToLeft) {
+            std::swap(left, right);
+        }
+        left = left == -1 ? 0 : left;
+        right = right == -1 ? columns->count() - 1 : right;
+        int bottom = rows->visualIndexAt(area.bottom());
+        bottom = bottom == -1 ? rows->count() - 1 : bottom;
+        const int top = rows->visualIndexAt(area.top());
+        if (top == -1 || top > bottom) {
+            continue;
+        }
+        for (int visualRow = top; visualRow <= bottom; ++visualRow) {
+            const int row = rows->logicalIndex(visualRow);
+            if (rows->isSectionHidden(row)) {
+                continue;
+            }
+            const int rowY = rowViewportPosition(row);
+            const int rowH = rowHeight(row) - gridSize;
+            const bool covered = coveredByRowBelow(row);
+            for (int visualColumn = left; visualColumn <= right; ++visualColumn) {
+                const int bit =
+                    (visualRow - firstVisualRow) * columnSpan + visualColumn - firstVisualColumn;
+                if (bit < 0 || size_t(bit) >= m_drawn.size() || m_drawn[size_t(bit)]) {
+                    continue;
+                }
+                m_drawn[size_t(bit)] = true;
+                const int column = columns->logicalIndex(visualColumn);
+                if (columns->isSectionHidden(column) || covered) {
+                    continue;
+                }
+                option.rect = QRect(columnViewportPosition(column) + (gridSize && rightToLeft),
+                                    rowY, columnWidth(column) - gridSize, rowH);
+                cell.column = column;
+                cell.row = row;
+                cell.rect = option.rect;
+                cell.value = m_model->shownText(row, column);
+                cell.index = m_model->index(row, column);
+                if (m_cellPainter) {
+                    m_cellPainter(cell);
+                } else {
+                    drawCellContent(cell);
+                }
+            }
+        }
+    }
 }
 
 // A scroll moves what is drawn and paints only the rows it brings in; the
@@ -229,7 +371,7 @@ void StepGrid::scrollContentsBy(int dx, int dy) {
 // Where the view would draw its grid lines, as one-pixel fills: Qt strokes them
 // with a one-pixel pen, which costs as much per row as a cell's text. They are
 // drawn over every cell in the region, as a full repaint leaves them.
-void StepGrid::drawGridLines(const QRegion& region) const {
+void StepGrid::drawGridLines(QPainter& painter, const QRegion& region) const {
     const QHeaderView* columns = horizontalHeader();
     const QHeaderView* rows = verticalHeader();
     if (!showGrid() || columns->count() == 0 || rows->count() == 0) {
@@ -244,7 +386,6 @@ void StepGrid::drawGridLines(const QRegion& region) const {
     const bool rightToLeft = isRightToLeft();
     const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
     const int lastY = rows->length() - rows->offset() - 1;
-    QPainter painter(viewport());
     for (QRect area : region) {
         area.setBottom(std::min(area.bottom(), lastY));
         if (rightToLeft) {
@@ -315,26 +456,6 @@ bool StepGrid::coveredByRowBelow(int row) const {
     const QRect ownPart(0, top - m_painterReach, width, below - top);
     const QRect rowBelow(0, below, width, rowHeight(row + 1));
     return !m_paintRegion.intersects(ownPart) && m_paintRegion.intersects(rowBelow);
-}
-
-void StepGrid::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
-                         const QModelIndex& index) const {
-    if (coveredByRowBelow(index.row())) {
-        return;
-    }
-    GridCellPaint cell;
-    cell.painter = painter;
-    cell.column = index.column();
-    cell.row = index.row();
-    cell.rect = option.rect;
-    cell.value = index.data(Qt::DisplayRole).toString();
-    cell.option = &option;
-    cell.index = index;
-    if (m_cellPainter) {
-        m_cellPainter(cell);
-    } else {
-        drawCellContent(cell);
-    }
 }
 
 void StepGrid::drawCellContent(const GridCellPaint& cell) const {

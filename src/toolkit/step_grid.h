@@ -103,8 +103,6 @@ public:
     // The cell's text alone, for a painter that fills the cell itself: elided
     // and centred as the standard drawing places it, in the style's colour.
     void drawCellText(const GridCellPaint& cell) const;
-    void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) const;
 
     StepGridModel* gridModel() const { return m_model; }
 
@@ -121,9 +119,13 @@ protected:
 
 private:
     void skipTextShaping();
-    void drawGridLines(const QRegion& region) const;
+    void paintCells(QPainter& painter, const QRegion& region);
+    void drawGridLines(QPainter& painter, const QRegion& region) const;
     bool coveredByRowBelow(int row) const;
     void selectFromUser(int column, int row);
+    // Where a row's mark shows, in the viewport; empty outside the table.
+    QRect rowMarkBand(int row) const;
+    void updateBand(const QRect& band);
     void updateRowMark(int row);
     int visibleRowCount() const;
 
@@ -134,7 +136,8 @@ private:
     std::function<void()> m_selectionReaction;
     std::function<void(const GridCellPaint&)> m_cellPainter;
     int m_painterReach = 0;
-    QRegion m_paintRegion;  // while a paint runs
+    QRegion m_paintRegion;      // while a paint runs
+    std::vector<bool> m_drawn;  // the cells a paint has drawn, by visual row and column
 };
 
 }  // namespace toolkit

@@ -33,6 +33,10 @@ QString shownCellString(const model::CellText& text) {
 
 StepGridModel::StepGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+QString StepGridModel::shownText(int row, int column) const {
+    return shownCellString(m_rows[row].cells[column]);
+}
+
 int StepGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
@@ -47,7 +51,7 @@ QVariant StepGridModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-            return shownCellString(m_rows[index.row()].cells[index.column()]);
+            return shownText(index.row(), index.column());
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         default:

@@ -24,6 +24,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const model::StepList& rows() const { return m_rows; }
+    // What the view shows of a cell inside the table (its DisplayRole).
+    QString shownText(int row, int column) const;
     // Counts the changes of the rows: it grows at every change of a cell's text
     // or of the rows' number or order, and at nothing else.
     quint64 revision() const { return m_revision; }

@@ -73,6 +73,13 @@ void ValueField::setAllowedCharacters(const QString& characters) {
     skipTextShapingOfDigits();
 }
 
+void ValueField::setAllowedCharacters(const QString& characters, const QFont& font) {
+    m_allowed = characters;
+    // The font change makes the font unshaped before the text is laid out.
+    setFont(font);
+    skipTextShapingOfDigits();
+}
+
 // For digits the text shaper only kerns, and the fonts here kern no digits: a
 // field of digits sets its text faster without it, and playback sets several
 // at every step. Kept through any later font.

@@ -34,6 +34,10 @@ public:
 
     // The characters a text may hold; the empty set allows any character.
     void setAllowedCharacters(const QString& characters);
+    // The same, with the font the field shows them in, taken together: a field
+    // of digits then lays its text out in that font's unshaped form alone, and
+    // loads neither the font it had nor the shaped form for nothing.
+    void setAllowedCharacters(const QString& characters, const QFont& font);
     // The most characters the field keeps; 0 means no limit of ours.
     void setLengthLimit(int limit);
     int lengthLimit() const { return m_lengthLimit; }

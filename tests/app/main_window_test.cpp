@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "Artwork.h"
 #include "window_fixture.h"
 
 TEST_F(WindowTest, ControlsSitAtTheirPlaces) {
@@ -133,6 +134,45 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
     EXPECT_EQ(w().RedLabel->lengthLimit(), 3);
     EXPECT_EQ(w().WhiteLabel->lengthLimit(), 0);
     EXPECT_TRUE(w().WhiteLabel->isReadOnly());
+}
+
+// The pictures are drawn on a thread of their own while the controls are made;
+// each lands where it belongs, as the GUI thread would draw it.
+TEST_F(WindowTest, ShowsEachPictureAndIconAsDrawn) {
+    const artwork::Pictures aside = artwork::picturesAside().get();
+    const struct {
+        const char* name;
+        QImage shown;
+        QImage drawnAside;
+        QImage drawnHere;
+    } cases[] = {
+        {"Image1", w().Image1->picture().toImage(), aside.logo, artwork::logo()},
+        {"PlayImg1", w().PlayImg1->picture().toImage(), aside.play, artwork::playPicture()},
+        {"PlayImg2", w().PlayImg2->picture().toImage(), aside.playing, artwork::playingPicture()},
+        {"StopImg", w().StopImg->picture().toImage(), aside.stop, artwork::stopPicture()},
+        {"Image3", w().Image3->picture().toImage(), aside.picker, artwork::pickerPicture()},
+        {"AddBtn", w().AddBtn->icon().pixmap(QSize(16, 16), 2.0).toImage(), aside.addRecord,
+         artwork::addRecordIcon()},
+        {"InsertBtn", w().InsertBtn->icon().pixmap(QSize(16, 16), 2.0).toImage(), aside.insertCells,
+         artwork::insertCellsIcon()},
+        {"DelBtn", w().DelBtn->icon().pixmap(QSize(16, 16), 2.0).toImage(), aside.deleteRecord,
+         artwork::deleteRecordIcon()},
+        {"SvBtn", w().SvBtn->icon().pixmap(QSize(16, 16), 2.0).toImage(), aside.refresh,
+         artwork::refreshIcon()},
+        {"MoveUpBtn", w().MoveUpBtn->icon().pixmap(QSize(16, 16), 2.0).toImage(), aside.upArrow,
+         artwork::upArrowIcon()},
+        {"MoveDownBtn", w().MoveDownBtn->icon().pixmap(QSize(16, 16), 2.0).toImage(),
+         aside.downArrow, artwork::downArrowIcon()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.drawnHere.isNull());
+        EXPECT_TRUE(c.drawnAside == c.drawnHere);
+        // Shown at the size it was drawn at, the pixels are the drawing's.
+        QImage shown = c.shown.convertToFormat(c.drawnHere.format());
+        shown.setDevicePixelRatio(c.drawnHere.devicePixelRatio());
+        EXPECT_TRUE(shown == c.drawnHere);
+    }
 }
 
 TEST_F(WindowTest, HiddenControlsStayHiddenWhenShown) {

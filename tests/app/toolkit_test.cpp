@@ -1078,6 +1078,29 @@ TEST_F(ToolkitValueFieldDrawingTest, LooksLikeAPlainLineEdit) {
     }
 }
 
+// Given with its font, a field's character set decides the font's shaping at
+// once: digits alone drop the shaper, any other character keeps it.
+TEST_F(ToolkitValueFieldDrawingTest, TakesItsFontWithItsCharacters) {
+    const struct {
+        const char* characters;
+        bool unshaped;
+    } cases[] = {{"0123456789", true}, {"0123456789,", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.characters);
+        toolkit::ValueField field(&host);
+        QFont font = field.font();
+        font.setPixelSize(20);
+        field.setAllowedCharacters(QString::fromLatin1(c.characters), font);
+        EXPECT_EQ(field.font().pixelSize(), 20);
+        EXPECT_EQ(bool(field.font().styleStrategy() & QFont::PreferNoShaping), c.unshaped);
+        // The same as the characters first and the font after.
+        toolkit::ValueField apart(&host);
+        apart.setAllowedCharacters(QString::fromLatin1(c.characters));
+        apart.setFont(font);
+        EXPECT_EQ(field.font(), apart.font());
+    }
+}
+
 // A field over a backdrop that showed a longer text before looks like a plain
 // line edit of its text, and a click into it puts the cursor where the plain
 // line edit puts it.
