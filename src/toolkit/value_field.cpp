@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include "toolkit/guard.h"
@@ -171,11 +174,110 @@ void ValueField::setValueText(const QString& text) {
     m_shown = kept;
     {
         const QSignalBlocker blocker(this);
+        // A new text changes nothing outside the text area: the line edit
+        // would repaint its frame as well, so its own whole-widget update is
+        // held back and the text area alone is marked, where the texts stay
+        // clear of its edges just where they lie (see paintEvent).
+        const QString before = displayText();
+        const bool updatesWereDisabled = testAttribute(Qt::WA_UpdatesDisabled);
+        setAttribute(Qt::WA_UpdatesDisabled, true);
         QLineEdit::setText(kept);
+        setAttribute(Qt::WA_UpdatesDisabled, updatesWereDisabled);
+        update(changedTextArea(before));
     }
     m_typedSinceCommit = false;
     if (m_change) {
         m_change();
+    }
+}
+
+QRect ValueField::textArea() const {
+    QStyleOptionFrame option;
+    QLineEdit::initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+}
+
+// A frame may shade the text area's outer unit (Fusion's inner shadow lies
+// there), and at scales such as 125 % the device pixels along the frame's
+// inner edge besides; two units further in no frame reaches at any scale.
+QRect ValueField::unframedPart(const QRect& textArea) {
+    return textArea.adjusted(2, 2, -2, -2);
+}
+
+// The band of the area in which the line edit sets a text that fits, with
+// room for a glyph's overhang and for rounding; the whole area for a text it
+// scrolls.
+QRect ValueField::textSpan(const QRect& area, const QString& text) const {
+    const QRect r = area.marginsRemoved(textMargins());
+    constexpr int kLineEditMargin = 2;  // the line edit's own, on each side
+    const int lineWidth = r.width() - 2 * kLineEditMargin;
+    const int used = qRound(measureOf(text).advance) + 1;
+    if (used > lineWidth) {
+        return area;
+    }
+    // Placed as the line edit places it.
+    int left = r.x() + kLineEditMargin;
+    const Qt::Alignment placed = QStyle::visualAlignment(layoutDirection(), alignment());
+    // The line edit sides a text by its own direction, which may not be the widget's.
+    if (!(placed & Qt::AlignHCenter) &&
+        (layoutDirection() != Qt::LeftToRight || text.isRightToLeft())) {
+        return area;
+    }
+    if (placed & Qt::AlignHCenter) {
+        left -= (used - lineWidth) / 2;
+    } else if (placed & Qt::AlignRight) {
+        left -= used - lineWidth + 1;
+    }
+    constexpr int kSlack = 3;
+    return QRect(left - kSlack, area.y(), used + 2 * kSlack, area.height());
+}
+
+// Playback shows the same few hundred texts again and again, at every step,
+// however short, and measuring a text is the most of what finding its band
+// costs: the measures are kept, for one font, and up to kMaxMeasures texts.
+const ValueField::TextMeasure& ValueField::measureOf(const QString& text) const {
+    if (font() != m_measuredFont || m_measures.size() >= kMaxMeasures) {
+        m_measures.clear();
+        m_measuredFont = font();
+    }
+    auto found = m_measures.constFind(text);
+    if (found != m_measures.constEnd()) {
+        return *found;
+    }
+    const QFontMetrics metrics(m_measuredFont);
+    const TextMeasure measure{QFontMetricsF(m_measuredFont).horizontalAdvance(text),
+                              std::max(metrics.boundingRect(text).height(), metrics.height())};
+    return *m_measures.insert(text, measure);
+}
+
+// Where the text shown before and the text shown now lie, within the text area's part no
+// frame reaches, when the text's line, centred as the line edit centres it,
+// lies there too; else the whole text area. Captions lying over the field
+// beside its text are then not repainted with it.
+QRect ValueField::changedTextArea(const QString& before) const {
+    const QRect area = textArea();
+    // A placeholder shown for an empty text is set where the text is not.
+    if (!hasFrame() || hasFocus() || !placeholderText().isEmpty() ||
+        (alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter) {
+        return area;
+    }
+    const QString shown = displayText();
+    const QRect unframed = unframedPart(area);
+    const QRect spans = textSpan(area, before) | textSpan(area, shown);
+    if (measureOf(shown).lineHeight + 5 > area.height() || spans.left() < unframed.left() ||
+        spans.right() > unframed.right()) {
+        return area;
+    }
+    return QRect(spans.left(), unframed.top(), spans.width(), unframed.height());
+}
+
+void ValueField::initStyleOption(QStyleOptionFrame* option) const {
+    QLineEdit::initStyleOption(option);
+    if (m_paintingTextAlone) {
+        // The text area painted as a line edit without a frame paints itself.
+        option->rect = textArea();
+        option->lineWidth = 0;
+        option->midLineWidth = 0;
     }
 }
 
@@ -227,13 +329,39 @@ void ValueField::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void ValueField::paintEvent(QPaintEvent* event) {
-    if (m_backdrop) {
-        // Where the panel leaves the corners uncovered, or where there is no
-        // frame at all, the colour beneath shows.
-        QPainter painter(this);
-        painter.fillRect(event->rect(), backdrop());
+    // A paint within the part of the text area that no frame reaches (see
+    // unframedPart), as a new text asks for, leaves the frame out: there a
+    // framed line edit shows its base and its text, which the line edit paints
+    // as a frameless one does. The frame's rounded, shaded outline costs more
+    // than all the rest, and playback sets several fields at every step. While
+    // the field has the focus the style may mark its inside too: it is painted
+    // whole then.
+    QStyleOptionFrame option;
+    QLineEdit::initStyleOption(&option);
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    bool textAlone =
+        option.lineWidth > 0 && !hasFocus() && unframedPart(area).contains(event->rect());
+    if (textAlone) {
+        QStyleOptionFrame frameless = option;
+        frameless.rect = area;
+        frameless.lineWidth = 0;
+        frameless.midLineWidth = 0;
+        // Only where the style sets a frameless line edit's text where it sets a framed one's.
+        textAlone = style()->subElementRect(QStyle::SE_LineEditContents, &frameless, this) == area;
     }
+    {
+        QPainter painter(this);
+        if (textAlone) {
+            painter.fillRect(event->rect(), option.palette.base());
+        } else if (m_backdrop) {
+            // Where the panel leaves the corners uncovered, or where there is no
+            // frame at all, the colour beneath shows.
+            painter.fillRect(event->rect(), backdrop());
+        }
+    }
+    m_paintingTextAlone = textAlone;
     QLineEdit::paintEvent(event);
+    m_paintingTextAlone = false;
 }
 
 void ValueField::focusOutEvent(QFocusEvent* event) {

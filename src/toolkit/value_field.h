@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QLineEdit>
 
 namespace toolkit {
@@ -72,12 +73,26 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void initStyleOption(QStyleOptionFrame* option) const override;
 
 private:
     class CharacterFilter;
 
     void skipTextShapingOfDigits();
     void commitTypedText();
+    // Where the line edit draws its text, its cursor and its selection: inside the frame.
+    QRect textArea() const;
+    // The part of a framed text area that no frame reaches.
+    static QRect unframedPart(const QRect& textArea);
+    struct TextMeasure {
+        qreal advance;
+        int lineHeight;  // as the line edit takes it: the font's, or the glyphs' where taller
+    };
+    static constexpr int kMaxMeasures = 512;
+    const TextMeasure& measureOf(const QString& text) const;
+    QRect textSpan(const QRect& area, const QString& text) const;
+    // What a new text repaints.
+    QRect changedTextArea(const QString& before) const;
     QString filtered(const QString& text) const;
     // The edit that turned the last shown text into text, with the cursor
     // after the inserted part at pos, filtered and cut to fit.
@@ -89,10 +104,13 @@ private:
     std::function<void()> m_key;
     std::function<QColor()> m_backdrop;
     bool m_typedSinceCommit = false;
-    bool m_pressReacted = false;  // the key reaction has run for the press being handled
-    QString m_beforeTyping;       // the text before the user's first edit since the last commit
-    QString m_shown;              // the text the field last accepted
-    QString m_beforeLastChange;   // m_shown before its last change
+    bool m_paintingTextAlone = false;  // the line edit paints the text area alone
+    bool m_pressReacted = false;       // the key reaction has run for the press being handled
+    QString m_beforeTyping;        // the text before the user's first edit since the last commit
+    QString m_shown;               // the text the field last accepted
+    QString m_beforeLastChange;    // m_shown before its last change
+    mutable QFont m_measuredFont;  // the font of m_measures
+    mutable QHash<QString, TextMeasure> m_measures;
 };
 
 }  // namespace toolkit

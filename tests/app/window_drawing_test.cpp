@@ -307,7 +307,8 @@ TEST_P(WindowDrawingTest, TheWindowShowsWhatAFreshPaintDraws) {
 
 // Fields of one size, each a pixel further across and down than the one
 // before, so that at 125 % and 150 % they begin at different fractions of a
-// device pixel; then one of them edited, left again, and the window inactive.
+// device pixel; given new texts; then one of them edited, left again, and the
+// window inactive.
 TEST_P(WindowDrawingTest, FieldFramesAtEveryFractionOfAPixelAndWhileEdited) {
     // On a pad of their own, so that nothing else shows at their corners.
     auto* panel = new QWidget(&w());
@@ -327,6 +328,14 @@ TEST_P(WindowDrawingTest, FieldFramesAtEveryFractionOfAPixelAndWhileEdited) {
     }
     {
         SCOPED_TRACE("side by side");
+        expectShownAsDrawnAfresh();
+    }
+    // New texts of other widths, which repaint the text areas alone.
+    for (int i = 0; i < 4; ++i) {
+        fields[i]->setValueText(QString::number(i % 2 == 0 ? 7 + i : 47 + i));
+    }
+    {
+        SCOPED_TRACE("new texts");
         expectShownAsDrawnAfresh();
     }
     // Each as a plain line edit draws itself in its place, with nothing kept.
@@ -365,7 +374,7 @@ TEST_P(WindowDrawingTest, FieldFramesAtEveryFractionOfAPixelAndWhileEdited) {
         SCOPED_TRACE("another edited");
         expectShownAsDrawnAfresh(false);
     }
-    EXPECT_EQ(fields[1]->text(), "1017");
+    EXPECT_EQ(fields[1]->text(), "487");
     ASSERT_TRUE(fields[2]->hasFocus());
     fields[2]->clearFocus();
     activate(false);
