@@ -189,7 +189,9 @@ protected:
             }
             // Known: at 125 % the Windows style's scroll bar shows one device
             // row at its lower button's top edge unlike a fresh paint of it.
-            // Not yet mended; it must not grow.
+            // Qt's own table view does the same once rows make its scroll bar
+            // appear (40 pixels in a window of plain Qt widgets); it must not
+            // grow.
             const bool knownRow = scale != std::floor(scale) &&
                                   qobject_cast<QScrollBar*>(part) != nullptr &&
                                   QApplication::style()->name().compare(QStringLiteral("windows"),
