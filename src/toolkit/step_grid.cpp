@@ -1,6 +1,7 @@
 #include "toolkit/step_grid.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -267,6 +268,38 @@ void StepGrid::paintEvent(QPaintEvent* event) {
     drawGridLines(painter, event->region());
 }
 
+// The part of a paint rectangle that lies on the table's cells, with the
+// visual rows and columns it meets, as the view finds them; none where it
+// meets no cell.
+std::optional<StepGrid::VisualSpan> StepGrid::visualSpanOf(QRect area) const {
+    const QHeaderView* columns = horizontalHeader();
+    const QHeaderView* rows = verticalHeader();
+    const bool rightToLeft = isRightToLeft();
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+    area.setBottom(std::min(area.bottom(), lastY));
+    if (rightToLeft) {
+        area.setLeft(std::max(area.left(), viewport()->width() - lastX));
+    } else {
+        area.setRight(std::min(area.right(), lastX));
+    }
+    if (!area.isValid()) {
+        return std::nullopt;
+    }
+    int left = columns->visualIndexAt(area.left());
+    int right = columns->visualIndexAt(area.right());
+    if (rightToLeft) {
+        std::swap(left, right);
+    }
+    const int bottom = rows->visualIndexAt(area.bottom());
+    VisualSpan span{area, left == -1 ? 0 : left, right == -1 ? columns->count() - 1 : right,
+                    rows->visualIndexAt(area.top()), bottom == -1 ? rows->count() - 1 : bottom};
+    if (span.top == -1 || span.top > span.bottom) {
+        return std::nullopt;
+    }
+    return span;
+}
+
 void StepGrid::paintCells(QPainter& painter, const QRegion& region) {
     const QHeaderView* columns = horizontalHeader();
     const QHeaderView* rows = verticalHeader();
@@ -278,8 +311,6 @@ void StepGrid::paintCells(QPainter& painter, const QRegion& region) {
     }
     const int gridSize = showGrid() ? 1 : 0;
     const bool rightToLeft = isRightToLeft();
-    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
-    const int lastY = rows->length() - rows->offset() - 1;
 
     const int firstVisualRow = std::max(rows->visualIndexAt(0), 0);
     int lastVisualRow = rows->visualIndexAt(rows->height());
@@ -299,29 +330,12 @@ void StepGrid::paintCells(QPainter& painter, const QRegion& region) {
     GridCellPaint cell;
     cell.painter = &painter;
     cell.option = &option;
-    for (QRect area : region) {
-        area.setBottom(std::min(area.bottom(), lastY));
-        if (rightToLeft) {
-            area.setLeft(std::max(area.left(), viewport()->width() - lastX));
-        } else {
-            area.setRight(std::min(area.right(), lastX));
-        }
-        if (!area.isValid()) {
+    for (const QRect& rect : region) {
+        const std::optional<VisualSpan> span = visualSpanOf(rect);
+        if (!span) {
             continue;
         }
-        int left = columns->visualIndexAt(area.left());
-        int right = columns->visualIndexAt(area.right());
-        if (rightToLeft) {
-            std::swap(left, right);
-        }
-        left = left == -1 ? 0 : left;
-        right = right == -1 ? columns->count() - 1 : right;
-        int bottom = rows->visualIndexAt(area.bottom());
-        bottom = bottom == -1 ? rows->count() - 1 : bottom;
-        const int top = rows->visualIndexAt(area.top());
-        if (top == -1 || top > bottom) {
-            continue;
-        }
+        const auto& [area, left, right, top, bottom] = *span;
         for (int visualRow = top; visualRow <= bottom; ++visualRow) {
             const int row = rows->logicalIndex(visualRow);
             if (rows->isSectionHidden(row)) {
@@ -384,31 +398,12 @@ void StepGrid::drawGridLines(QPainter& painter, const QRegion& region) const {
     const bool leftTopLines =
         style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
     const bool rightToLeft = isRightToLeft();
-    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
-    const int lastY = rows->length() - rows->offset() - 1;
-    for (QRect area : region) {
-        area.setBottom(std::min(area.bottom(), lastY));
-        if (rightToLeft) {
-            area.setLeft(std::max(area.left(), viewport()->width() - lastX));
-        } else {
-            area.setRight(std::min(area.right(), lastX));
-        }
-        if (!area.isValid()) {
+    for (const QRect& rect : region) {
+        const std::optional<VisualSpan> span = visualSpanOf(rect);
+        if (!span) {
             continue;
         }
-        int left = columns->visualIndexAt(area.left());
-        int right = columns->visualIndexAt(area.right());
-        if (rightToLeft) {
-            std::swap(left, right);
-        }
-        left = left == -1 ? 0 : left;
-        right = right == -1 ? columns->count() - 1 : right;
-        int bottom = rows->visualIndexAt(area.bottom());
-        bottom = bottom == -1 ? rows->count() - 1 : bottom;
-        const int top = rows->visualIndexAt(area.top());
-        if (top == -1 || top > bottom) {
-            continue;
-        }
+        const auto& [area, left, right, top, bottom] = *span;
         for (int visual = top; visual <= bottom; ++visual) {
             const int row = rows->logicalIndex(visual);
             if (!rows->isSectionHidden(row)) {

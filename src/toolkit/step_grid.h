@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -119,6 +121,11 @@ protected:
 
 private:
     void skipTextShaping();
+    struct VisualSpan {
+        QRect area;
+        int left, right, top, bottom;
+    };
+    std::optional<VisualSpan> visualSpanOf(QRect area) const;
     void paintCells(QPainter& painter, const QRegion& region);
     void drawGridLines(QPainter& painter, const QRegion& region) const;
     bool coveredByRowBelow(int row) const;
