@@ -36,6 +36,24 @@ const char kUsageText[] =
 
 }  // namespace
 
+std::optional<long long> wholeNumber(const std::string& text, long long least, long long most,
+                                     std::size_t longest) {
+    if (text.empty() || text.size() > longest) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < least || value > most) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 int usageError(Streams io, const std::string& command, const std::string& message) {
     io.err << "brev" << (command.empty() ? "" : " " + command) << ": " << message << "\n"
            << "Try 'brev" << (command.empty() ? "" : " " + command) << " --help'.\n";

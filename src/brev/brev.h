@@ -199,6 +199,12 @@ std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args,
 std::optional<std::string> optionValue(const ParsedArgs& parsed,
                                        const std::vector<std::string>& names);
 
+// An option's value read as a whole number from least to most: decimal digits
+// only, at most longest of them (18 at most, so that it cannot overflow);
+// nothing for any other text.
+std::optional<long long> wholeNumber(const std::string& text, long long least, long long most,
+                                     std::size_t longest = 12);
+
 // Writes "brev COMMAND: message" and the hint to see --help; gives kUsage.
 int usageError(Streams io, const std::string& command, const std::string& message);
 

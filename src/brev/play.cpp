@@ -129,23 +129,6 @@ FileStamp stampOf(const std::string& path) {
     return stamp;
 }
 
-std::optional<long long> wholeNumber(const std::string& text, long long least, long long most) {
-    if (text.empty() || text.size() > 12) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value < least || value > most) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<double> frameRate(const std::string& text) {
     if (text.empty() || text.size() > 16) {
         return std::nullopt;

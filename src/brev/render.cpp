@@ -32,21 +32,10 @@ const char kRenderUsage[] =
 
 constexpr int kMaxSide = 8192;
 
+// A side of the picture, from least to kMaxSide, in at most five digits.
 std::optional<int> side(const std::string& text, int least) {
-    if (text.empty() || text.size() > 5) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value < least || value > kMaxSide) {
-        return std::nullopt;
-    }
-    return value;
+    const auto value = wholeNumber(text, least, kMaxSide, 5);
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
 // floor(width * time / total) without overflow for any 64-bit time.
