@@ -8,6 +8,19 @@ namespace brev {
 
 namespace {
 
+// Where a run of characters that a JSON string holds as they are (printable
+// ASCII but the quote and the backslash) ends, looking from `from` on.
+size_t plainRunEnd(std::string_view text, size_t from) {
+    while (from < text.size()) {
+        const auto c = static_cast<unsigned char>(text[from]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+            break;
+        }
+        ++from;
+    }
+    return from;
+}
+
 constexpr char kHex[] = "0123456789abcdef";
 
 // Length of the valid UTF-8 sequence at text[i], or 0 when it is not one (overlong
@@ -465,14 +478,7 @@ private:
             }
             if (c < 0x80) {
                 // Runs of plain characters, the usual case, are taken whole.
-                size_t end = m_pos + 1;
-                while (end < m_buf.size()) {
-                    const auto d = static_cast<unsigned char>(m_buf[end]);
-                    if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') {
-                        break;
-                    }
-                    ++end;
-                }
+                const size_t end = plainRunEnd(m_buf, m_pos + 1);
                 out.append(m_buf, m_pos, end - m_pos);
                 m_pos = end;
                 continue;
@@ -582,14 +588,7 @@ void appendJsonString(std::string& out, std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             // Runs of plain characters, the usual case, are copied whole.
-            size_t end = i + 1;
-            while (end < text.size()) {
-                const auto d = static_cast<unsigned char>(text[end]);
-                if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') {
-                    break;
-                }
-                ++end;
-            }
+            const size_t end = plainRunEnd(text, i + 1);
             out.append(text.substr(i, end - i));
             i = end;
             continue;
