@@ -37,6 +37,13 @@ private:
 
 namespace {
 
+// The line edit's option as for one without a frame, filling area.
+void makeFrameless(QStyleOptionFrame& option, const QRect& area) {
+    option.rect = area;
+    option.lineWidth = 0;
+    option.midLineWidth = 0;
+}
+
 bool isEnterKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -273,11 +280,9 @@ QRect ValueField::changedTextArea(const QString& before) const {
 
 void ValueField::initStyleOption(QStyleOptionFrame* option) const {
     QLineEdit::initStyleOption(option);
-    if (m_paintingTextAlone) {
+    if (!m_textAloneArea.isEmpty()) {
         // The text area painted as a line edit without a frame paints itself.
-        option->rect = textArea();
-        option->lineWidth = 0;
-        option->midLineWidth = 0;
+        makeFrameless(*option, m_textAloneArea);
     }
 }
 
@@ -343,9 +348,7 @@ void ValueField::paintEvent(QPaintEvent* event) {
         option.lineWidth > 0 && !hasFocus() && unframedPart(area).contains(event->rect());
     if (textAlone) {
         QStyleOptionFrame frameless = option;
-        frameless.rect = area;
-        frameless.lineWidth = 0;
-        frameless.midLineWidth = 0;
+        makeFrameless(frameless, area);
         // Only where the style sets a frameless line edit's text where it sets a framed one's.
         textAlone = style()->subElementRect(QStyle::SE_LineEditContents, &frameless, this) == area;
     }
@@ -359,9 +362,9 @@ void ValueField::paintEvent(QPaintEvent* event) {
             painter.fillRect(event->rect(), backdrop());
         }
     }
-    m_paintingTextAlone = textAlone;
+    m_textAloneArea = textAlone ? area : QRect();
     QLineEdit::paintEvent(event);
-    m_paintingTextAlone = false;
+    m_textAloneArea = QRect();
 }
 
 void ValueField::focusOutEvent(QFocusEvent* event) {

@@ -104,8 +104,8 @@ private:
     std::function<void()> m_key;
     std::function<QColor()> m_backdrop;
     bool m_typedSinceCommit = false;
-    bool m_paintingTextAlone = false;  // the line edit paints the text area alone
-    bool m_pressReacted = false;       // the key reaction has run for the press being handled
+    QRect m_textAloneArea;         // while the line edit paints the text area alone, that area
+    bool m_pressReacted = false;   // the key reaction has run for the press being handled
     QString m_beforeTyping;        // the text before the user's first edit since the last commit
     QString m_shown;               // the text the field last accepted
     QString m_beforeLastChange;    // m_shown before its last change
