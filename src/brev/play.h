@@ -23,5 +23,7 @@ struct Show {
 Show buildShow(const EffectFile& file, light::Layout layout);
 
 int runPlay(const std::vector<std::string>& args, Streams io);
+// brev light: the editor's light settings, shown or saved.
+int runLight(const std::vector<std::string>& args, Streams io);
 
 }  // namespace brev
