@@ -669,6 +669,19 @@ INSTANTIATE_TEST_SUITE_P(
                       {"-", "--artnet", "127.0.0.1", "--watch"},
                       "--watch needs a FILE"},
         PlayUsageCase{"ArtNetOverIpv6", {"FILE", "--artnet", "::1"}, "IPv4 address"},
+        PlayUsageCase{"ThreePartHost",
+                      {"FILE", "--artnet", "1.2.3"},
+                      "--artnet: \"1.2.3\" is not a dotted quad (four numbers from 0 to 255)"},
+        PlayUsageCase{"ShortSacnHost", {"FILE", "--sacn", "127.1"}, "is not a dotted quad"},
+        PlayUsageCase{"UnknownHost",
+                      {"FILE", "--artnet", "nosuch.invalid"},
+                      "cannot find the IPv4 address of \"nosuch.invalid\""},
+        PlayUsageCase{"OverlappingFixtures",
+                      {"FILE", "--artnet", "127.0.0.1", "--address", "1,3"},
+                      "the fixtures at --address 1 and 3 share channels"},
+        PlayUsageCase{"ListPast512",
+                      {"FILE", "--artnet", "127.0.0.1", "--address", "1,510"},
+                      "the fixture's 4 channels from --address 510 go past channel 512"},
         PlayUsageCase{"UnknownOption",
                       {"FILE", "--artnet", "127.0.0.1", "--fast"},
                       "unknown option '--fast'"},
@@ -728,6 +741,34 @@ TEST(Play, SendsTheStepsToTheFixturesChannelsAndEndsWithStatus0) {
                                                                        {0, 0, 0, 0, 0},
                                                                        {0, 0, 0, 0, 0}}));
     EXPECT_EQ(byteAt(packets[0], 18 + 98), 0);  // the channel before the fixture
+}
+
+TEST(Play, EveryFixtureOfAnAddressListShowsTheSameValues) {
+    Listener listener;
+    FileFolder folder;
+    const std::string path =
+        folder.write("f.brev", "#0,T,0,#\r\n" + stepLine("20", "255", "EDGE", "10", "EDGE", "20",
+                                                         "EDGE", "EDGE", "65", "0"));
+    const BrevResult result = runBrev({"play", path, "--artnet", "127.0.0.1", "--port",
+                                       std::to_string(listener.port()), "--address", "509,1,200"});
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    const auto packets = listener.take(3);
+    ASSERT_EQ(packets.size(), 3U);
+    for (const QByteArray& p : packets) {
+        std::vector<int> lit;
+        for (int slot = 0; slot < 512; ++slot) {
+            if (byteAt(p, 18 + slot) != 0) {
+                lit.push_back(slot + 1);
+            }
+        }
+        // Red, green and blue of each fixture; their white is 0.
+        EXPECT_EQ(lit, (std::vector<int>{1, 2, 3, 200, 201, 202, 509, 510, 511}));
+        for (const int address : {1, 200, 509}) {
+            EXPECT_EQ(byteAt(p, 18 + address - 1), 255);
+            EXPECT_EQ(byteAt(p, 18 + address), 10);
+            EXPECT_EQ(byteAt(p, 18 + address + 1), 20);
+        }
+    }
 }
 
 TEST(Play, AStepThatCannotBeShownGivesStatus1AndItsLine) {
