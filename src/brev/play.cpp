@@ -1,13 +1,17 @@
 // brev play: the effect on a real fixture, over Art-Net or sACN, with the steps and
 // timing of the editor's playback.
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -16,6 +20,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +228,51 @@ private:
     std::optional<FileStamp> m_seen;  // a change seen, resting since m_since
     QElapsedTimer m_since;
 };
+
+struct LookedUp {
+    std::optional<light::DmxSender::Target> target;
+    std::string error;
+    bool stopped = false;  // asked to stop before the resolver answered
+};
+
+// Where the packets go. A name's lookup may wait seconds for a name server that
+// does not answer, and the resolver cannot be interrupted: it runs on a thread of its
+// own, left to finish alone when the run is asked to stop meanwhile.
+LookedUp lookUpTarget(const light::LightSettings& light) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        LookedUp result;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, light] {
+#ifndef _WIN32
+        // The signals are the main thread's, whose waits they cut short.
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+#endif
+        LookedUp result;
+        result.target = light::targetOf(light, &result.error);
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->finished = true;
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    while (!shared->done.wait_for(lock, std::chrono::milliseconds(20),
+                                  [&] { return shared->finished; })) {
+        if (StopOnInterrupt::requested()) {
+            LookedUp stopped;
+            stopped.stopped = true;
+            return stopped;
+        }
+    }
+    return std::move(shared->result);
+}
 
 // Holds what the reading of one effect file gives, as Load reads it.
 class EffectCollector {
@@ -457,16 +507,18 @@ int runPlay(const std::vector<std::string>& args, Streams io) {
     if (watch && path == "-") {
         return usageError(io, "play", "--watch needs a FILE, not standard input");
     }
-    std::string lookUpError;
-    const auto target = light::targetOf(light, &lookUpError);
+    // From here on Ctrl+C and SIGTERM end the run, also while a name is looked up or
+    // the file is opened or read (a named pipe waits for its writer).
+    StopOnInterrupt interrupt;
+    const LookedUp lookedUp = lookUpTarget(light);
+    if (lookedUp.stopped) {
+        return kOk;
+    }
+    const std::optional<light::DmxSender::Target>& target = lookedUp.target;
     if (!target) {
-        io.err << "brev play: " << lookUpError << "\n";
+        io.err << "brev play: " << lookedUp.error << "\n";
         return kUsage;
     }
-
-    // From here on Ctrl+C and SIGTERM end the run, also while the file is opened or
-    // read (a named pipe waits for its writer).
-    StopOnInterrupt interrupt;
     std::optional<SaveWatch> saves;
     if (watch) {
         saves.emplace(path);  // the first version of the file; each saved one after it

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "../brev/brev_test_support.h"
 #include "light/light_settings.h"
 
 namespace {
@@ -444,6 +445,116 @@ TEST(DescribeLight, SaysWhereTheLightGoesOrWhyItIsOff) {
     for (const auto& c : cases) {
         EXPECT_EQ(light::describeLight(*c.choice), c.line);
     }
+}
+
+// ---- brev light ---------------------------------------------------------------------------
+
+// XDG_CONFIG_HOME in a folder of the test's own for as long as it lives.
+class ConfigFolder {
+public:
+    ConfigFolder()
+        : m_old(qgetenv("XDG_CONFIG_HOME")), m_had(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+    }
+    ~ConfigFolder() {
+        if (m_had) {
+            qputenv("XDG_CONFIG_HOME", m_old);
+        } else {
+            qunsetenv("XDG_CONFIG_HOME");
+        }
+    }
+    std::string file() const { return m_dir.filePath("brevanto/light.conf").toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+    bool m_had;
+};
+
+TEST(BrevLight, ShowsTheSettingsAndWhereEachComesFrom) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the settings file lies under %APPDATA% there";
+#else
+    ConfigFolder config;
+    BrevResult result = runBrev({"light"});
+    EXPECT_EQ(result.status, brev::kOk);
+    EXPECT_EQ(result.out, "Settings file: " + config.file() +
+                              " (none)\nLight: off (no light options and no settings file)\n");
+
+    result =
+        runBrev({"light", "--artnet", "10.0.0.5", "--address", "17,21", "--blackout", "--save"});
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    EXPECT_EQ(result.out.rfind("Saved to " + config.file() + "\n", 0), 0U) << result.out;
+    EXPECT_EQ(FileFolder::read(config.file()), light::settingsFileText([] {
+                  LightSettings s;
+                  s.host = "10.0.0.5";
+                  s.addresses = {17, 21};
+                  s.blackout = true;
+                  return s;
+              }()));
+
+    result = runBrev({"light"});
+    EXPECT_EQ(result.status, brev::kOk) << result.err;
+    for (const std::string& line : std::vector<std::string>{
+             "Light: Art-Net to 10.0.0.5 port 6454, universe 0, fixtures (rgbw) at channels 17,21",
+             "  artnet    10.0.0.5                " + config.file() + ":3\n",
+             "  address   17,21                   " + config.file() + ":5\n",
+             "  port      6454                    Art-Net's own\n",
+             "  blackout  true                    " + config.file() + ":8\n"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+    }
+    // Options replace the file for the run; --no-light ignores it.
+    result = runBrev({"light", "--sacn", "--universe", "2"});
+    EXPECT_NE(result.out.find("  sacn      239.255.0.2 (group)     the command line\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  address   1                       default\n"), std::string::npos);
+    result = runBrev({"light", "--no-light"});
+    EXPECT_EQ(result.out,
+              "Settings file: " + config.file() + " (ignored)\nLight: off (--no-light)\n");
+
+    // A refused file: its problems on standard error, the light off, status 1.
+    FileFolder::read(config.file());
+    QFile bad(QString::fromStdString(config.file()));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("[light]\nartnet = 10.0.0.5\nadress = 17\n");
+    bad.close();
+    result = runBrev({"light"});
+    EXPECT_EQ(result.status, brev::kProblems);
+    EXPECT_EQ(result.err, "brev light: " + config.file() +
+                              ":3: unknown key \"adress\" (known: artnet, sacn, universe, address, "
+                              "layout, fps, port, blackout)\n");
+    EXPECT_NE(result.out.find("Light: off, the settings are refused: "), std::string::npos);
+#endif
+}
+
+TEST(BrevLight, UsageErrors) {
+    ConfigFolder config;
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"light", "--save"}, "brev light: --save needs the light options to save\n"},
+        {{"light", "--no-light", "--save"},
+         "brev light: --save and --no-light exclude each other\n"},
+        {{"light", "--no-light", "--artnet", "h"},
+         "brev light: --no-light and the light options exclude each other\n"},
+        {{"light", "f.brev"}, "brev light: takes no FILE, only light options\n"},
+        {{"light", "--artnet", "1.2.3", "--save"}, "brev light: --artnet: \"1.2.3\" is not"},
+        {{"light", "--loops", "2"}, "brev light: unknown option '--loops'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const BrevResult result = runBrev(c.args);
+        EXPECT_EQ(result.status, brev::kUsage);
+        EXPECT_EQ(result.err.rfind(c.error, 0), 0U) << result.err;
+        EXPECT_NE(result.err.find("Try 'brev light --help'."), std::string::npos);
+        EXPECT_FALSE(FileFolder::exists(config.file()));
+    }
+    const BrevResult help = runBrev({"light", "--help"});
+    EXPECT_EQ(help.status, brev::kOk);
+    EXPECT_NE(help.out.find("--save"), std::string::npos);
+    EXPECT_NE(help.out.find("light.conf"), std::string::npos);
 }
 
 }  // namespace
