@@ -397,7 +397,8 @@ std::optional<QHostAddress> lookUpHost(const std::string& text, bool ipv4Only, s
     const int status = ::getaddrinfo(text.c_str(), nullptr, &hints, &found);
     if (status != 0 || !found) {
 #ifdef _WIN32
-        const std::string reason = QString::fromWCharArray(gai_strerrorW(status)).toStdString();
+        // getaddrinfo() gives a Winsock error number.
+        const std::string reason = qt_error_string(status).toStdString();
 #else
         const std::string reason =
             status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status);
@@ -891,17 +892,18 @@ const char kEditorUsage[] =
     "Edits the lighting effects of an RGBW light; opens FILE when given.\n"
     "\n"
     "Where the light goes, with the options of brev play (brev play --help):\n"
-    "  --artnet HOST        ArtDmx packets to HOST (UDP port 6454)\n"
-    "  --sacn [HOST]        E1.31 (sACN) packets to HOST (UDP port 5568); without HOST\n"
-    "                       to the universe's multicast group 239.255.hi.lo\n"
-    "  --universe N         Art-Net Port-Address 0 to 32767 (0), sACN universe 1 to\n"
-    "                       63999 (1)\n"
-    "  --address A[,A]...   each fixture's first channel, 1 to 512 (1)\n"
-    "  --layout L           rgbw, rgbww, rgb or rgbw-cct (rgbw)\n"
-    "  --fps F              frames a second while a Smooth channel fades, 1 to 1000 (44)\n"
-    "  --port P             send to UDP port P instead of the protocol's own\n"
-    "  --blackout           send zeros at exit\n"
-    "  --no-light           send nothing, whatever the settings file says\n"
+    "  --artnet HOST     ArtDmx packets to HOST (UDP port 6454)\n"
+    "  --sacn [HOST]     E1.31 (sACN) packets to HOST (UDP port 5568); without HOST\n"
+    "                    to the universe's multicast group 239.255.hi.lo\n"
+    "  --universe N      Art-Net Port-Address 0 to 32767 (0), sACN universe 1 to\n"
+    "                    63999 (1)\n"
+    "  --address A[,A]   each fixture's first channel, 1 to 512 (1); a list for a\n"
+    "                    row of identical fixtures, each showing the same values\n"
+    "  --layout L        rgbw, rgbww, rgb or rgbw-cct (rgbw)\n"
+    "  --fps F           frames a second while a Smooth channel fades, 1 to 1000 (44)\n"
+    "  --port P          send to UDP port P instead of the protocol's own\n"
+    "  --blackout        send zeros at exit\n"
+    "  --no-light        send nothing, whatever the settings file says\n"
     "\n"
     "Without light options the settings come from the settings file\n"
     "$XDG_CONFIG_HOME/brevanto/light.conf (~/.config/brevanto/light.conf), the same\n"

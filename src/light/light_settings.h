@@ -17,20 +17,20 @@ namespace light {
 
 struct LightSettings {
     Protocol protocol = Protocol::ArtNet;
-    std::string host;               // empty for sACN: the universe's multicast group
-    std::uint16_t universe = 0;     // Art-Net Port-Address from 0, sACN universe from 1
-    std::vector<int> addresses{1};  // each fixture's first channel, 1 to 512
+    std::string host;              // empty for sACN: the universe's multicast group
+    std::uint16_t universe = 0;    // Art-Net Port-Address from 0, sACN universe from 1
+    std::vector<int> addresses{1}; // each fixture's first channel, 1 to 512
     Layout layout = Layout::Rgbw;
     double fps = 44;
-    std::uint16_t port = 0;  // 0: the protocol's own
+    std::uint16_t port = 0;        // 0: the protocol's own
     bool blackout = false;
 };
 
 // What the editor was told about its light, and by whom.
 struct EditorLightChoice {
     std::optional<LightSettings> settings;  // none: nothing is ever sent
-    std::string origin;               // "the command line", the settings file's path, or empty
-    std::vector<std::string> errors;  // each names the file and line; the light stays off
+    std::string origin;                     // "the command line", the settings file's path, or empty
+    std::vector<std::string> errors;        // each names the file and line; the light stays off
 };
 
 // One line for people: where the light goes, or that it is off.
@@ -134,7 +134,8 @@ struct EditorCommandLine {
 };
 
 // Reads the editor's arguments after the program name; the light comes from them,
-// else (without --no-light) from the settings file at settingsPath.
+// else (without --no-light) from the settings file at settingsPath. With --no-light
+// the choice has no settings and its origin is "the command line".
 EditorCommandLine parseEditorCommandLine(const std::vector<std::string>& args,
                                          const std::string& settingsPath = settingsFilePath());
 
