@@ -12,9 +12,8 @@
 #include "toolkit/prompts.h"
 
 int main(int argc, char* argv[]) {
-    toolkit::FontConfigLoader fontConfig;
     // The program takes the light's options and an effect file to open, and none of
-    // Qt's own options; a usage error ends it before any window is shown.
+    // Qt's own options; a usage error ends it before anything else is started.
     int exitStatus = 0;
     const std::optional<EditorArguments> arguments =
         editorArguments(argc, argv, std::cout, std::cerr, exitStatus);
@@ -23,6 +22,7 @@ int main(int argc, char* argv[]) {
     }
     // Where the light goes, or that it is off, and why.
     const light::EditorLightChoice lightChoice = arguments->light;
+    toolkit::FontConfigLoader fontConfig;
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
