@@ -17,7 +17,7 @@ import os
 import select
 import signal
 import socket
-import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -43,11 +43,17 @@ def effect(*steps):
     return "#0,T,0,#\r\n" + "".join(steps)
 
 
+SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
+
+
 class Listener:
     def __init__(self):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind(("127.0.0.1", 0))
         self.port = self.sock.getsockname()[1]
+        # The kernel's time of arrival of each datagram (on the system's real-time
+        # clock), however late this listener gets to read it.
+        self.sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
 
     def take(self, timeout):
         """The packets that come within timeout seconds, with their arrival times."""
@@ -59,8 +65,13 @@ class Listener:
                 return got
             ready, _, _ = select.select([self.sock], [], [], left)
             if ready:
-                data = self.sock.recv(2048)
-                got.append((time.monotonic_ns(), data))
+                data, ancillary, _, _ = self.sock.recvmsg(2048, socket.CMSG_SPACE(16))
+                arrived = time.time_ns()
+                for level, kind, value in ancillary:
+                    if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
+                        seconds, nanoseconds = struct.unpack("qq", value[:16])
+                        arrived = seconds * 1_000_000_000 + nanoseconds
+                got.append((arrived, data))
 
     def until_red(self, red, timeout=10):
         seen = []
@@ -173,20 +184,36 @@ def case_watch(folder):
         f.write(effect(step(0, 11)))
     process = play([path, "--artnet", "127.0.0.1", "--port", str(listener.port), "--watch"])
     seen = listener.until_red(11)
-    # Written in place in three pieces, each 120 ms after the one before: the cut
-    # versions must never play (the second piece ends inside a step's line).
-    text = effect(step(0, 22)).encode()
-    pieces = [text[:14], text[14:24], text[24:]]
-    with open(path, "r+b", buffering=0) as f:
-        f.truncate(0)
-        for piece in pieces:
-            f.write(piece)
-            os.fsync(f.fileno())
-            seen += listener.take(0.12)
-    seen += listener.until_red(22)
-    reds = sorted({red_of(p[1]) for p in seen})
-    if reds != [11, 22]:
-        fail(f"a slow writer: the fixture showed red {reds}, not only 11 and then 22")
+    shown = 11
+    # Written in place in three pieces, each 100 ms after the one before: the cut
+    # versions must never play (the second piece ends inside a step's line). Where the
+    # machine held this writer up so long that a cut version rested 200 ms after all,
+    # the try does not count, and another is made.
+    for attempt in range(4):
+        red = 22 + attempt
+        text = effect(step(0, red)).encode()
+        pieces = [text[:14], text[14:24], text[24:]]
+        written = []
+        seen = []
+        with open(path, "r+b", buffering=0) as f:
+            f.truncate(0)
+            for piece in pieces:
+                f.write(piece)
+                written.append(time.monotonic())
+                seen += listener.take(0.1)
+        seen += listener.until_red(red)
+        gap = max(b - a for a, b in zip(written, written[1:]))
+        reds = sorted({red_of(p[1]) for p in seen})
+        if gap >= 0.18:
+            print(f"note: the writer was held up {gap * 1000:.0f} ms; trying again", file=sys.stderr)
+            shown = red
+            continue
+        if reds != sorted({shown, red}):
+            fail(f"a slow writer: the fixture showed red {reds}, not only {shown} and then {red}")
+        shown = red
+        break
+    else:
+        fail("the writer was held up every time")
     # A save that renames a whole file into place plays at once.
     new = os.path.join(folder, ".f.brev.new")
     with open(new, "w", newline="") as f:
@@ -214,7 +241,7 @@ def case_blackout(folder):
                         "--blackout", "--fps", "200"])
         listener.until_red(20)
         listener.take(0.1 + 0.013 * trial)  # the signal at another moment of the loop each time
-        killed = time.monotonic_ns()
+        killed = time.time_ns()  # the clock of the arrival times
         process.send_signal(signal.SIGINT)
         after = listener.take(0.3)
         status, err = ended(process, "--blackout")
