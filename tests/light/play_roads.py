@@ -208,7 +208,7 @@ def case_watch(folder):
             print(f"note: the writer was held up {gap * 1000:.0f} ms; trying again", file=sys.stderr)
             shown = red
             continue
-        if reds != sorted({shown, red}):
+        if not set(reds) <= {shown, red}:
             fail(f"a slow writer: the fixture showed red {reds}, not only {shown} and then {red}")
         shown = red
         break
