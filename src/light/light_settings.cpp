@@ -150,6 +150,15 @@ void startWinsock() {
 }
 #endif
 
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
 // The words of the light, as given on a command line or in a settings file.
 struct Word {
     bool given = false;
@@ -213,7 +222,7 @@ std::optional<LightSettings> checkWords(const LightWords& w, const std::string& 
     if (w.address.given) {
         s.addresses.clear();
         for (const std::string& part : split(w.address.value, ',')) {
-            const auto value = wholeNumber(part, 1, kDmxSlots);
+            const auto value = wholeNumber(trimmed(part), 1, kDmxSlots);
             if (!value) {
                 problem(w.address,
                         name("address") + " takes a channel from 1 to 512, or several: A,A,...");
@@ -311,15 +320,6 @@ const char* layoutName(Layout layout) {
             return "rgbw-cct";
     }
     return "rgbw";
-}
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST(LightOptions, SacnTakesTheFileAfterItOnlyWhereAFileIsWanted) {
 TEST(SettingsFile, AGoodFileGivesItsSettingsAndTheirLines) {
     const auto file = light::parseSettingsText(
         "\xEF\xBB\xBF# my light\r\n[light]\r\n  artnet = 10.0.0.5 \r\n; a "
-        "comment\r\naddress=17,22\r\n"
+        "comment\r\naddress=17, 22\r\n"
         "layout = rgbww\r\nfps = 30\r\nport = 6455\r\nuniverse = 3\r\nblackout = true\r\n",
         "light.conf");
     ASSERT_TRUE(file.errors.empty()) << file.errors.front();
