@@ -25,11 +25,13 @@ const char kCheckUsage[] =
     "Reports, one line each on standard output, as FILE:LINE: message, everything the\n"
     "editor's reader does silently with each FILE or that will bite later: a first line\n"
     "that is no header, lines that are no step lines and blank lines (empty rows),\n"
-    "values brought to a bound, characters the reader drops, fields past the fifteenth,\n"
-    "totals that differ from the computed ones, colour levels without digits (showing\n"
-    "the step fails), empty durations and durations of 0 (playback holds), texts the\n"
-    "value fields show otherwise, and a header without the comma before its closing\n"
-    "\"#\" (the repeat count is lost).\n"
+    "values brought to a bound, characters the reader drops, step lines with fewer or\n"
+    "more fields than the fourteen Save writes, fields past the fifteenth, totals that\n"
+    "differ from the computed ones, transition kinds other than SMOOTH and EDGE (the\n"
+    "value fields take SMOTH for Smooth, and Save writes it back), colour levels\n"
+    "without digits (showing the step fails), empty durations and durations of 0\n"
+    "(playback holds), texts the value fields show otherwise, and a header without the\n"
+    "comma before its closing \"#\" (the repeat count is lost).\n"
     "\n"
     "Messages about the run itself (a file that cannot be read) go to standard error.\n"
     "\n"
@@ -148,8 +150,9 @@ bool atBound(const model::StepRecord& row) {
            holds(model::ColWhite, "6500") || holds(model::ColWhiteMix, "100");
 }
 
+// The two words the editor writes; any other text is a hand edit.
 bool knownEffect(std::string_view cell) {
-    return cell == "SMOOTH" || cell == "EDGE" || model::readChannelEffect(cell);
+    return cell == "SMOOTH" || cell == "EDGE";
 }
 
 // Whether a line gives no finding of its own: a step line of the written shape whose
@@ -638,9 +641,20 @@ private:
             if (knownEffect(cell)) {
                 continue;
             }
-            finding(i, std::string(effect.name) + " effect " + quotedText(cell) +
-                           " is neither SMOOTH nor EDGE: the " + effect.name +
-                           " channel keeps its transition kind");
+            const std::string start =
+                std::string(effect.name) + " effect " + quotedText(cell) + " is neither SMOOTH nor EDGE: ";
+            // The row copy takes any text holding "SM" as Smooth, else one holding "EDG" as
+            // Edge; the cell itself keeps the text, which the table shows and Save writes.
+            const auto kind = model::readChannelEffect(cell);
+            if (!kind) {
+                finding(i, start + "the " + effect.name + " channel keeps its transition kind");
+                continue;
+            }
+            const bool smooth = *kind == model::ChannelEffect::Smooth;
+            finding(i, start + "the editor takes it for " + (smooth ? "Smooth" : "Edge") +
+                           " (it holds \"" + (smooth ? "SM" : "EDG") + "\"), but the table shows " +
+                           quotedText(cell) + " and Save writes it back as it is; Update on this "
+                           "step writes " + (smooth ? "SMOOTH" : "EDGE"));
         }
     }
 

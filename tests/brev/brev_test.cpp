@@ -233,6 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "field, and the 2 past the fifteenth are ignored",
                    "2: white field \"SMOOTH\" is no number: white is read as 2700 K",
                    "2: green \"OOTH\" has no digits: showing this step stops",
+                   "2: red effect \"SM\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Smooth",
                    "2: green effect \"2\" is neither SMOOTH nor EDGE",
                    "2: blue effect \"3\" is neither SMOOTH nor EDGE",
                    "2: white effect \"0\" is neither SMOOTH nor EDGE"}},
@@ -243,6 +245,26 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"NulEndsTheText",
                   fixture("NulEndsTheText"),
                   {"3: NUL character: the reader stops here", "3: not a step line"}},
+        CheckCase{"TransitionWordsByHand",
+                  fixture("TransitionWordsByHand"),
+                  {"2: red effect \"SMOTH\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Smooth (it holds \"SM\"), but the table shows \"SMOTH\" and Save writes it "
+                   "back as it is; Update on this step writes SMOOTH",
+                   "2: blue effect \"xEDGx\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Edge (it holds \"EDG\"), but the table shows \"xEDGx\" and Save writes it "
+                   "back as it is; Update on this step writes EDGE",
+                   "2: white effect \"smooth\" is neither SMOOTH nor EDGE: the white channel "
+                   "keeps its transition kind",
+                   "3: red effect \"EDGESM\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Smooth (it holds \"SM\")",
+                   "3: green effect \"EDG\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Edge"}},
+        CheckCase{"FieldTooFewAndTooMany",
+                  fixture("FieldTooFewAndTooMany"),
+                  {"3: only 13 fields where 14 are written: the missing ones read as empty",
+                   "3: mix \"\" shows as 0 in the white share field",
+                   "5: 15 fields where 14 are written: a comma in a cell shifts every later "
+                   "field"}},
         CheckCase{"WrongTotal",
                   "#1,a,1,#\n$,100,0,EDGE,64,SMOOTH,255,EDGE,0,EDGE,0,EDGE,27,0,447$",
                   {"2: total \"447\" differs from the computed 446 (the reader ignores it; saving "
@@ -256,6 +278,12 @@ TEST(BrevCheckFiles, ChecksEveryFileAndSaysWhichCannotBeRead) {
     const std::string missing = folder.path("missing.brev");
 
     EXPECT_EQ(runBrev({"check", good, good}).status, brev::kOk);
+    // A file with findings anywhere in the list makes the status, also the first.
+    const BrevResult first = runBrev({"check", odd, good});
+    EXPECT_EQ(first.status, brev::kProblems);
+    EXPECT_EQ(first.out.rfind(odd + ":1: ", 0), 0u) << first.out;
+    EXPECT_EQ(first.out.find(good + ":"), std::string::npos) << first.out;
+    EXPECT_EQ(runBrev({"check", good, odd, good}).status, brev::kProblems);
     const BrevResult found = runBrev({"check", good, odd});
     EXPECT_EQ(found.status, brev::kProblems);
     EXPECT_EQ(found.out.rfind(odd + ":1: ", 0), 0u) << found.out;
@@ -897,8 +925,20 @@ TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
     };
     const BrevResult check = runBrev({"check", "-"}, text);
     EXPECT_EQ(check.status, brev::kProblems);
-    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 412726);
+    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 424337);
     EXPECT_EQ(digest(check.out),
+              "79fd3127ce140885b25bebbd279750da6aacbe333192ac5619caea094aa92eb3");
+    // Without the findings on transition words that the row copy takes for a kind (the
+    // whole reading did not report those), the findings are those of the whole reading.
+    std::string wholeFindings;
+    std::istringstream lines(check.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("is neither SMOOTH nor EDGE: the editor takes it for") == std::string::npos) {
+            wholeFindings += line + "\n";
+        }
+    }
+    EXPECT_EQ(std::count(wholeFindings.begin(), wholeFindings.end(), '\n'), 412726);
+    EXPECT_EQ(digest(wholeFindings),
               "19a579bee9491976fd9d4204600abe89e1ca23d6a600ef5da860bd52b1deb3b3");
     const BrevResult json = runBrev({"json", "-"}, text);
     EXPECT_EQ(digest(json.out), "9070bdd2768f31324023fa200502dd7bd8f53504a3b25fe030f8fbe4fd1f7247");
