@@ -641,8 +641,8 @@ private:
             if (knownEffect(cell)) {
                 continue;
             }
-            const std::string start =
-                std::string(effect.name) + " effect " + quotedText(cell) + " is neither SMOOTH nor EDGE: ";
+            const std::string start = std::string(effect.name) + " effect " + quotedText(cell) +
+                                      " is neither SMOOTH nor EDGE: ";
             // The row copy takes any text holding "SM" as Smooth, else one holding "EDG" as
             // Edge; the cell itself keeps the text, which the table shows and Save writes.
             const auto kind = model::readChannelEffect(cell);
@@ -653,8 +653,10 @@ private:
             const bool smooth = *kind == model::ChannelEffect::Smooth;
             finding(i, start + "the editor takes it for " + (smooth ? "Smooth" : "Edge") +
                            " (it holds \"" + (smooth ? "SM" : "EDG") + "\"), but the table shows " +
-                           quotedText(cell) + " and Save writes it back as it is; Update on this "
-                           "step writes " + (smooth ? "SMOOTH" : "EDGE"));
+                           quotedText(cell) +
+                           " and Save writes it back as it is; Update on this "
+                           "step writes " +
+                           (smooth ? "SMOOTH" : "EDGE"));
         }
     }
 

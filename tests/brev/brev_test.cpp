@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QImage>
 #include <QString>
 
@@ -719,6 +720,184 @@ TEST(BrevWrite, AnUnwritableFileIsReportedAndNothingIsLeft) {
     EXPECT_EQ(result.status, brev::kProblems);
     EXPECT_NE(result.err.find("Cannot create file"), std::string::npos) << result.err;
     EXPECT_FALSE(FileFolder::exists(out));
+}
+
+// ---- write, as the rows come --------------------------------------------------------------
+
+namespace {
+
+// Varied rows over several of the batches the rows are written in: plain steps, empty and
+// long cells, letters, non-ASCII text, short rows and hidden cells.
+model::StepList streamedRows(size_t count) {
+    model::StepList rows(count);
+    uint32_t state = 33;
+    const auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    static const char* const kOdd[] = {"",
+                                       "SMOTH",
+                                       "x12",
+                                       "caf\xC3\xA9",
+                                       "0x1FF",
+                                       "-5",
+                                       "a long cell text past the inline room of a cell"};
+    for (size_t i = 0; i < count; ++i) {
+        for (int c = 0; c < model::kStepColumns; ++c) {
+            const uint32_t pick = next(20);
+            rows[i].cells[c] = pick < 2                       ? kOdd[next(7)]
+                               : c == model::ColHidden        ? ""
+                               : c % 2 == 0 && c > 0 && c < 9 ? (pick < 11 ? "SMOOTH" : "EDGE")
+                                                              : std::to_string(next(70000));
+        }
+    }
+    return rows;
+}
+
+std::string streamedJson(const model::EffectHeader& header, const model::StepList& rows,
+                         bool rowsFirst, bool shortRows = true) {
+    std::string rowText = "[";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rowText += i == 0 ? "\n  [" : ",\n  [";
+        // Short rows leave their last cells out; the hidden cell goes with the others.
+        const int cells = shortRows && i % 7 == 3 ? 4 : model::kStepColumns;
+        for (int c = 0; c < cells; ++c) {
+            if (c > 0) {
+                rowText += ", ";
+            }
+            brev::appendJsonString(rowText, rows[i].cells[c]);
+        }
+        rowText += ']';
+    }
+    rowText += "\n]";
+    std::string head = "\"header\": true, \"name\": ";
+    brev::appendJsonString(head, header.name);
+    head += ", \"slot\": \"" + header.slot + "\", \"repeat\": \"" + header.repeat + "\"";
+    return rowsFirst ? "{\"rows\": " + rowText + ", " + head + "}\n"
+                     : "{" + head + ", \"rows\": " + rowText + "}\n";
+}
+
+// The names in the folder, so that a write that failed is seen to leave no hidden file.
+std::vector<std::string> folderEntries(const FileFolder& folder) {
+    std::vector<std::string> names;
+    for (const QString& name :
+         QDir(QString::fromStdString(folder.path("")))
+             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        names.push_back(name.toStdString());
+    }
+    return names;
+}
+
+}  // namespace
+
+// The file written as the rows come holds the very bytes the editor's writer makes of
+// the rows whole, whichever key comes first and wherever it goes.
+TEST(BrevWriteStreamed, GivesTheBytesOfTheWholeWriting) {
+    const model::EffectHeader header{"4", "Caf\xC3\xA9 long", "65000"};
+    model::StepList rows = streamedRows(10000);
+    for (size_t i = 3; i < rows.size(); i += 7) {
+        for (int c = 4; c < model::kStepColumns; ++c) {
+            rows[i].cells[c] = "";  // as the short rows of the JSON leave them
+        }
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].cells[model::ColHidden] = "";  // never written
+    }
+    const std::string whole = model::joinLines(model::BuildEffectLines(header, rows));
+    FileFolder folder;
+    for (const bool rowsFirst : {false, true}) {
+        SCOPED_TRACE(rowsFirst ? "rows first" : "rows last");
+        const std::string json = streamedJson(header, rows, rowsFirst);
+        const std::string out = folder.write("out.brev", "old");
+        const BrevResult written = runBrev({"write", "-", "-o", out}, json);
+        ASSERT_EQ(written.status, brev::kOk) << written.err;
+        EXPECT_TRUE(FileFolder::read(out) == whole);
+        const BrevResult toOutput = runBrev({"write", "-", "-o", "-"}, json);
+        EXPECT_EQ(toOutput.status, brev::kOk) << toOutput.err;
+        EXPECT_TRUE(toOutput.out == whole);
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.brev"});
+    }
+}
+
+// A fault late in a long document, in the JSON, in a row or in a header key that comes
+// after the rows, is told as before, and leaves the file as it was and nothing beside it.
+TEST(BrevWriteStreamed, AFaultLateInTheDocumentWritesNothing) {
+    const model::EffectHeader header{"1", "n", "2"};
+    const model::StepList rows = streamedRows(9000);
+    const std::string good = streamedJson(header, rows, false);
+    const std::string goodRowsFirst = streamedJson(header, rows, true);
+    // The place of row 8999 in the document, to break it there.
+    const size_t late = good.rfind("\n  [");
+    const size_t lateLine =
+        static_cast<size_t>(std::count(good.begin(), good.begin() + late, '\n')) + 2;
+    const struct {
+        const char* name;
+        std::string json;
+        std::string message;
+    } cases[] = {
+        {"CellNull", good.substr(0, late) + "\n  [null]\n]}",
+         "line " + std::to_string(lateLine) +
+             ", column 4: row 9000, cell 1 must be a string or a whole number of 0 or more, "
+             "found null"},
+        {"CutOff", good.substr(0, good.size() - 10),
+         "found the end of the text: the text is cut off"},
+        {"CellWithComma", good.substr(0, late) + "\n  [\"1,2\"]\n]}",
+         "row 9000, cell 1 holds a comma"},
+        {"SlotAfterTheRows",
+         goodRowsFirst.substr(0, goodRowsFirst.rfind("\"slot\": \"1\"")) + "\"slot\": \"7\"" +
+             goodRowsFirst.substr(goodRowsFirst.rfind("\"slot\": \"1\"") + 11),
+         "the slot \"7\" is no whole number from 0 to 6"},
+        {"TrailingText", good + "x", "unexpected text after the object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFolder folder;
+        const std::string out = folder.write("out.brev", "old");
+        const BrevResult result = runBrev({"write", "-", "-o", out}, c.json);
+        EXPECT_EQ(result.status, brev::kUsage);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(FileFolder::read(out), "old");
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.brev"});
+        // Nor is a new file made.
+        const BrevResult fresh = runBrev({"write", "-", "-o", folder.path("new.brev")}, c.json);
+        EXPECT_EQ(fresh.status, brev::kUsage);
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.brev"});
+        const BrevResult toOutput = runBrev({"write", "-", "-o", "-"}, c.json);
+        EXPECT_EQ(toOutput.status, brev::kUsage);
+        EXPECT_EQ(toOutput.out, "");
+    }
+}
+
+// With --strict the file written as the rows come is checked before it replaces the old
+// one: a finding on the last row leaves the old file and no hidden one.
+TEST(BrevWriteStreamed, StrictDropsTheWrittenFileOnAFinding) {
+    model::StepList rows(9000);
+    // Rows as brev json prints them from a clean file.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].cells = {"100", "1", "SMOOTH", "2", "EDGE", "3", "EDGE", "3000", "EDGE", "5", ""};
+    }
+    rows[rows.size() - 1].cells[model::ColRedEffect] = "SMOTH";
+    const std::string json = streamedJson({"1", "n", "2"}, rows, false, false);
+    FileFolder folder;
+    const std::string out = folder.write("out.brev", "old");
+    const BrevResult strict = runBrev({"write", "--strict", "-", "-o", out}, json);
+    EXPECT_EQ(strict.status, brev::kProblems);
+    EXPECT_NE(strict.err.find(out + ":9001: red effect \"SMOTH\" is neither SMOOTH nor EDGE"),
+              std::string::npos)
+        << strict.err;
+    EXPECT_NE(strict.err.find("the file would have 1 finding; nothing written"), std::string::npos);
+    EXPECT_EQ(FileFolder::read(out), "old");
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.brev"});
+    const BrevResult toOutput = runBrev({"write", "--strict", "-", "-o", "-"}, json);
+    EXPECT_EQ(toOutput.status, brev::kProblems);
+    EXPECT_EQ(toOutput.out, "");
+    // Without the finding it is written.
+    rows[rows.size() - 1].cells[model::ColRedEffect] = "SMOOTH";
+    const BrevResult clean = runBrev({"write", "--strict", "-", "-o", out},
+                                     streamedJson({"1", "n", "2"}, rows, false, false));
+    EXPECT_EQ(clean.status, brev::kOk) << clean.err;
+    EXPECT_TRUE(FileFolder::read(out) ==
+                model::joinLines(model::BuildEffectLines({"1", "n", "2"}, rows)));
 }
 
 // ---- render --------------------------------------------------------------------------------
