@@ -1,5 +1,9 @@
 #include "model/effect_file.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -55,47 +59,91 @@ void appendNumber(Text& out, std::int64_t value) {
     out.append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
-// The fields of one line, stored as slices of one reused buffer so that scanning a
-// line allocates nothing once the buffer has grown to the longest line.
+// The fields of one line: a field of letters and digits only is a view into the line
+// itself; one with dropped bytes is made of its kept bytes in a buffer reused from line
+// to line, so that scanning allocates nothing once the buffer has grown to the longest
+// line. The fields are valid while the line and this scan are.
 class LineFields {
 public:
     void scan(std::string_view text) {
-        if (m_buffer.size() < text.size()) {
-            m_buffer.resize(text.size());
-        }
-        char* const out = m_buffer.data();
-        std::size_t length = 0;
-        // Locals rather than members: the byte stores through out could otherwise alias
-        // them and keep them in memory.
-        std::size_t count = 0;
-        std::size_t ends[kLineFields];
-        // Branch-free on the byte class: every byte is written but only a kept one
-        // advances, and the end of the current field is noted until a comma fixes it.
-        for (const char c : text) {
-            const unsigned char cls = kCharClasses.of[static_cast<unsigned char>(c)];
-            out[length] = c;
-            length += cls == kKept;
-            ends[count] = length;
-            count += cls == kSeparator;
-            if (count == kLineFields) {
-                break;  // nothing after the last field kept can be stored
+        const char* const in = text.data();
+        const std::size_t size = text.size();
+        m_count = 0;
+        std::size_t start = 0;  // of the field being read
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they hold only letters, digits and commas, as
+        // nearly every line does: each comma ends a field that is a view into the line.
+        // A byte is a digit when byte - '0', and a letter when (byte | 0x20) - 'a', is
+        // below 10 or 26: shifted by 0x80, the unsigned test becomes a signed one.
+        const __m128i digitShift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+        const __m128i digitTop = _mm_set1_epi8(static_cast<char>(-128 + 10));
+        const __m128i lower = _mm_set1_epi8(0x20);
+        const __m128i letterShift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+        const __m128i letterTop = _mm_set1_epi8(static_cast<char>(-128 + 26));
+        const __m128i comma = _mm_set1_epi8(',');
+        for (; i + 16 <= size; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digitShift), digitTop);
+            const __m128i letter =
+                _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, lower), letterShift), letterTop);
+            const unsigned kept =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+            unsigned commas =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+            if ((kept | commas) != 0xFFFFu) {
+                break;  // a dropped byte: the bytes from here on one by one
+            }
+            while (commas != 0) {
+                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(commas));
+                m_fields[m_count++] = std::string_view(in + start, at - start);
+                start = at + 1;
+                if (m_count == kLineFields) {
+                    return;  // nothing after the last field kept can be stored
+                }
+                commas &= commas - 1;
             }
         }
-        std::copy(ends, ends + count, m_ends.begin());
-        m_count = count;
+#endif
+        // One by one: a field with a dropped byte is gathered in the buffer.
+        if (m_buffer.size() < size) {
+            m_buffer.resize(size);
+        }
+        char* const out = m_buffer.data();
+        std::size_t length = 0;    // of the buffer in use
+        std::size_t gathered = 0;  // where the field being read starts in it
+        bool dropped = false;      // the field being read has lost a byte
+        for (; i < size; ++i) {
+            const char c = in[i];
+            const unsigned char cls = kCharClasses.of[static_cast<unsigned char>(c)];
+            if (cls == kSeparator) {
+                m_fields[m_count++] = dropped ? std::string_view(out + gathered, length - gathered)
+                                              : std::string_view(in + start, i - start);
+                if (m_count == kLineFields) {
+                    return;
+                }
+                start = i + 1;
+                dropped = false;
+            } else if (cls == kDropped && !dropped) {
+                dropped = true;
+                gathered = length;
+                std::copy(in + start, in + i, out + length);
+                length += i - start;
+            } else if (dropped) {
+                out[length] = c;
+                length += cls == kKept;
+            }
+        }
+        // The text after the last comma is never stored.
     }
 
     std::string_view operator[](std::size_t i) const {
-        if (i >= m_count) {
-            return {};
-        }
-        const std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
-        return std::string_view(m_buffer.data() + begin, m_ends[i] - begin);
+        return i < m_count ? m_fields[i] : std::string_view();
     }
 
 private:
     std::string m_buffer;
-    std::array<std::size_t, kLineFields> m_ends{};
+    std::array<std::string_view, kLineFields> m_fields{};
     std::size_t m_count = 0;
 };
 
