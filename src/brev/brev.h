@@ -167,11 +167,24 @@ public:
     bool done() const { return m_summary.heldAt.has_value(); }
     PlaybackSummary summary() const;
 
+    // Whether a plain step (markPlainSteps()) that another follows may be passed without
+    // its copy: a row has been played and no level field is empty, so that it would be
+    // copied whole and play its own duration, and the next one is played from the same
+    // fields as if it had been.
+    bool mayPass() const;
+    void pass(const model::StepRecord& plainRow);
+
 private:
     model::PlaybackWalk m_walk;
     PlaybackSummary m_summary;
     size_t m_rows = 0;
+    int64_t m_passedMs = 0;
 };
+
+// Notes in batch.marks which rows are plain steps: step lines of the written shape that
+// give no finding of their own and copy whole into the value fields with their own
+// duration, whatever the fields held.
+void markPlainSteps(LineBatch& batch);
 
 int runInfo(const std::vector<std::string>& args, Streams io);
 int runCheck(const std::vector<std::string>& args, Streams io);

@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <memory>
 #include <ostream>
 
 #include <QTemporaryFile>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "brev/brev.h"
 #include "brev/json_text.h"
@@ -155,6 +160,57 @@ bool knownEffect(std::string_view cell) {
     return cell == "SMOOTH" || cell == "EDGE";
 }
 
+// The number of a text of at most `most` decimal digits and at least one, or -1.
+inline int32_t plainDigits(std::string_view text, size_t most) {
+    if (text.empty() || text.size() > most) {
+        return -1;
+    }
+    int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Whether a scanned part of a line holds only kept bytes and exactly `commas` commas.
+bool cleanWithCommas(std::string_view region, size_t commas) {
+    size_t i = 0;
+    size_t found = 0;
+#if defined(__SSE2__)
+    const __m128i digitShift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i digitTop = _mm_set1_epi8(static_cast<char>(-128 + 10));
+    const __m128i lower = _mm_set1_epi8(0x20);
+    const __m128i letterShift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+    const __m128i letterTop = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; i + 16 <= region.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(region.data() + i));
+        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digitShift), digitTop);
+        const __m128i letter =
+            _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, lower), letterShift), letterTop);
+        const unsigned kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        const unsigned separators =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+        if ((kept | separators) != 0xFFFFu) {
+            return false;
+        }
+        found += static_cast<size_t>(__builtin_popcount(separators));
+    }
+#endif
+    for (; i < region.size(); ++i) {
+        const char c = region[i];
+        if (c == ',') {
+            ++found;
+        } else if (!isKept(c)) {
+            return false;
+        }
+    }
+    return found == commas;
+}
+
 // Whether a line gives no finding of its own: a step line of the written shape whose
 // fields the reader keeps as they stand and within their bounds, with the right total,
 // a duration and levels that the value fields show as they are, and known transition
@@ -166,42 +222,34 @@ bool plainStep(std::string_view text, const model::StepRecord& row) {
         return false;
     }
     const std::string_view region = text.substr(2, text.size() - 3);
-    const RegionShape shape = regionShape(region);
-    if (!shape.clean || shape.commas != kStepCommas || atBound(row)) {
+    // Clean, the fields are the cells as they stand.
+    if (!cleanWithCommas(region, kStepCommas) || atBound(row)) {
         return false;
     }
-    if (region.substr(region.rfind(',') + 1) != std::to_string(computedTotal(row))) {
+    const auto& cells = row.cells;
+    const int32_t duration = plainDigits(cells[model::ColDuration], model::kDurationFieldLimit);
+    const int32_t red = plainDigits(cells[model::ColRed], model::kLevelFieldLimit);
+    const int32_t green = plainDigits(cells[model::ColGreen], model::kLevelFieldLimit);
+    const int32_t blue = plainDigits(cells[model::ColBlue], model::kLevelFieldLimit);
+    // A share of 0 to 100 in plain digits is the one the two share fields settle on.
+    const std::string_view mixText = cells[model::ColWhiteMix];
+    const int32_t mix = plainDigits(mixText, 3);
+    if (duration <= 0 || red < 0 || green < 0 || blue < 0 || mix < 0 || mix > 100 ||
+        (mixText.size() > 1 && mixText[0] == '0')) {
         return false;
-    }
-    const std::string_view duration = row.cells[model::ColDuration];
-    if (duration.empty() || !fieldKeeps(duration, model::kDurationFieldLimit) ||
-        readNumber(duration) == 0) {
-        return false;
-    }
-    for (const int level : {model::ColRed, model::ColGreen, model::ColBlue}) {
-        const std::string_view cell = row.cells[level];
-        if (cell.empty() || !fieldKeeps(cell, model::kLevelFieldLimit)) {
-            return false;
-        }
     }
     for (const int effect : {model::ColRedEffect, model::ColGreenEffect, model::ColBlueEffect,
                              model::ColWhiteEffect}) {
-        if (!knownEffect(row.cells[effect])) {
+        if (!knownEffect(cells[effect])) {
             return false;
         }
     }
-    // A share of 0 to 100 in plain digits is the one the two share fields settle on.
-    const std::string_view mix = row.cells[model::ColWhiteMix];
-    return !mix.empty() && fieldKeeps(mix, 3) && (mix.size() == 1 || mix[0] != '0') &&
-           readNumber(mix) <= 100;
-}
-
-// Notes the plain steps of a batch.
-void markPlainSteps(LineBatch& batch) {
-    batch.marks.resize(batch.size());
-    for (size_t k = 0; k < batch.size(); ++k) {
-        batch.marks[k] = plainStep(batch.line(k), batch.rows[k]);
-    }
+    const int64_t total = int64_t{duration} + red + green + blue +
+                          model::readIntLenient(cells[model::ColWhite]) / 100 + mix;
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, total);
+    return region.substr(region.rfind(',') + 1) ==
+           std::string_view(digits, static_cast<size_t>(written.ptr - digits));
 }
 
 // One file's findings, kept until the file is read: the finding of a NUL comes before
@@ -672,6 +720,13 @@ private:
 };
 
 }  // namespace
+
+void markPlainSteps(LineBatch& batch) {
+    batch.marks.resize(batch.size());
+    for (size_t k = 0; k < batch.size(); ++k) {
+        batch.marks[k] = plainStep(batch.line(k), batch.rows[k]);
+    }
+}
 
 std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
                                   std::ostream& out) {

@@ -1,6 +1,7 @@
 // brev json: the effect as JSON, with the texts as Load leaves them in the
 // header fields and the table.
 
+#include <cstring>
 #include <ostream>
 
 #include "brev/brev.h"
@@ -22,6 +23,18 @@ const char kJsonUsage[] =
     "share/brevanto/effect.schema.json.\n";
 
 constexpr size_t kFlushSize = 1 << 20;
+
+// Whether a JSON string holds the text as it is: printable ASCII but the quote and the
+// backslash.
+bool isPlainJson(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -58,14 +71,42 @@ int runJson(const std::vector<std::string>& args, Streams io) {
         [&](const LineBatch& batch) {
             for (size_t k = 0; k < batch.size(); ++k) {
                 const model::StepRecord& row = batch.rows[k];
-                out += batch.first + k == 1 ? "\n  [" : ",\n  [";
+                // The room a row of plain cells takes: each cell, its quotes and its ", ".
+                size_t room = 8;
+                bool plain = true;
                 for (int c = 0; c < model::kVisibleColumns; ++c) {
-                    if (c > 0) {
-                        out += ", ";
-                    }
-                    appendJsonString(out, row.cells[c]);
+                    const std::string_view cell = row.cells[c];
+                    room += cell.size() + 4;
+                    plain = plain && isPlainJson(cell);
                 }
-                out += ']';
+                const char* opening = batch.first + k == 1 ? "\n  [" : ",\n  [";
+                if (!plain) {
+                    out += opening;
+                    for (int c = 0; c < model::kVisibleColumns; ++c) {
+                        if (c > 0) {
+                            out += ", ";
+                        }
+                        appendJsonString(out, row.cells[c]);
+                    }
+                    out += ']';
+                } else {
+                    // The usual row, copied straight into place.
+                    const size_t used = out.size();
+                    out.resize(used + room);
+                    char* at = out.data() + used;
+                    const auto put = [&at](std::string_view text) {
+                        std::memcpy(at, text.data(), text.size());
+                        at += text.size();
+                    };
+                    put(opening);
+                    for (int c = 0; c < model::kVisibleColumns; ++c) {
+                        put(c > 0 ? std::string_view(", \"", 3) : std::string_view("\"", 1));
+                        put(row.cells[c]);
+                        *at++ = '"';
+                    }
+                    *at++ = ']';
+                    out.resize(static_cast<size_t>(at - out.data()));
+                }
                 if (out.size() >= kFlushSize) {
                     flush();
                 }

@@ -1132,6 +1132,32 @@ TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
     EXPECT_EQ(digest(runs.out), "f0499d8ec08f1b2871628a345a1a9dd41243afbe52f2f16295d1eba6ba981cbe");
 }
 
+// brev info passes over runs of plain steps without copying each: the playback time it
+// tells is that of the walk over every row, with and without holds.
+TEST(BrevLongFile, InfoTellsThePlaybackOfEveryRowWalked) {
+    std::string noHolds;
+    std::istringstream lines(plainRunsAndOddSteps(100000));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("$,0,", 0) != 0) {
+            noHolds += line + "\n";
+        }
+    }
+    FileFolder folder;
+    for (const std::string& text : {noHolds, plainRunsAndOddSteps(100000)}) {
+        const std::string path = folder.write("runs.brev", text);
+        std::ostringstream none;
+        std::istringstream in;
+        const auto file = brev::readEffectFile(path, brev::Streams{in, none, none}, "info");
+        ASSERT_TRUE(file);
+        const brev::PlaybackSummary walked = brev::summarisePlayback(*file);
+        const std::string expected =
+            walked.heldAt ? "playback: holds at step " + std::to_string(*walked.heldAt + 1) + "\n"
+                          : "playback: " + std::to_string(walked.totalMs) + " ms\n";
+        const BrevResult info = runBrev({"info", path});
+        EXPECT_NE(info.out.find("\n" + expected), std::string::npos) << info.out << expected;
+    }
+}
+
 // Read piece by piece, a text gives the very lines that reading it whole gives, wherever
 // the pieces end: marks, line ends of every kind, a NUL, and decoding faults included.
 TEST(BrevLongFile, PiecesSplitAsTheWholeText) {
