@@ -141,6 +141,11 @@ using EffectReading = std::function<std::optional<FileEnd>(
 // be read (read has told why).
 std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
                                   std::ostream& out);
+// The same; where plainAhead tells that the file holds no NUL and no line too long to
+// read (it is asked once, when the findings pass a megabyte), the findings go to out as
+// they come instead of waiting for the end of the file.
+std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
+                                  std::ostream& out, std::function<bool()> plainAhead);
 
 // The header fields of a freshly started editor after loading the effect.
 struct HeaderFields {

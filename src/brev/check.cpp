@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #if defined(__SSE2__)
@@ -257,10 +261,24 @@ bool plainStep(std::string_view text, const model::StepRecord& row) {
 // file, so that the findings of no file fill the memory.
 class FindingSpool {
 public:
+    // plainAhead, where given, tells whether the file holds no NUL and no line too long to
+    // read; once the findings pass a megabyte and it does, they go straight to out.
+    FindingSpool(std::ostream& out, std::function<bool()> plainAhead)
+        : m_out(out), m_plainAhead(std::move(plainAhead)) {}
+
     std::string& text() { return m_text; }
 
     void spillIfLarge() {
         if (m_text.size() < kSpillSize) {
+            return;
+        }
+        if (!m_decided) {
+            m_decided = true;
+            m_direct = m_plainAhead && m_plainAhead();
+        }
+        if (m_direct) {
+            m_out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+            m_text.clear();
             return;
         }
         if (!m_file) {
@@ -291,9 +309,58 @@ public:
 
 private:
     static constexpr size_t kSpillSize = 1 << 20;
+    std::ostream& m_out;
+    std::function<bool()> m_plainAhead;
+    bool m_decided = false;
+    bool m_direct = false;
     std::string m_text;
     std::unique_ptr<QTemporaryFile> m_file;
 };
+
+// Whether the regular file at path holds no NUL and no line that could be too long to
+// read (a byte that is no UTF-8 may take three when decoded): then no finding can come
+// before the others, and none of them need wait for the end. Anything else, or a file
+// that cannot be read, gives false.
+bool plainBytesAhead(const std::string& path) {
+    const QString name = QFile::decodeName(path.c_str());
+    const QFileInfo info(name);
+    if (!info.isFile()) {
+        return false;
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        return false;
+    }
+    constexpr size_t kLongest = kMaxLineBytes / 3;
+    std::vector<char> buffer(1 << 20);
+    size_t line = 0;
+    for (qint64 got; (got = file.read(buffer.data(), qint64(buffer.size()))) != 0;) {
+        if (got < 0) {
+            return false;
+        }
+        const char* data = buffer.data();
+        const size_t size = static_cast<size_t>(got);
+        if (std::memchr(data, '\0', size)) {
+            return false;
+        }
+        for (size_t i = 0; i < size;) {
+            const void* lf = std::memchr(data + i, '\n', size - i);
+            const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+            // A lone CR also ends a line; counting it as none only makes lines longer.
+            line += end - i;
+            if (line > kLongest) {
+                return false;
+            }
+            if (lf) {
+                line = 0;
+                i = end + 1;
+            } else {
+                i = end;
+            }
+        }
+    }
+    return true;
+}
 
 class FileChecker {
 public:
@@ -730,7 +797,12 @@ void markPlainSteps(LineBatch& batch) {
 
 std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
                                   std::ostream& out) {
-    FindingSpool spool;
+    return checkEffect(read, name, out, {});
+}
+
+std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
+                                  std::ostream& out, std::function<bool()> plainAhead) {
+    FindingSpool spool(out, std::move(plainAhead));
     FileChecker checker(name, spool);
     const auto end = read([&](const std::string* line0,
                               const model::ParsedEffect& head) { checker.header(line0, head); },
@@ -761,7 +833,7 @@ int runCheck(const std::vector<std::string>& args, Streams io) {
             [&](const HeadVisit& head, const BatchVisit& batch, const BatchPrepare& prepare) {
                 return readEffect(name, io, "check", head, batch, prepare);
             },
-            name, io.out);
+            name, io.out, [&name] { return name != "-" && plainBytesAhead(name); });
         if (!count) {
             unreadable = true;
             continue;
