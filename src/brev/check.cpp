@@ -150,9 +150,15 @@ int64_t computedTotal(const model::StepRecord& row) {
 
 // Whether the reader may have brought a value of the row to a bound, which leaves the
 // bound in the cell.
+// Whether text is the word: compared inline, as every cell of a long effect passes here.
+template <size_t N>
+inline bool isWord(std::string_view text, const char (&word)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+}
+
 bool atBound(const model::StepRecord& row) {
-    const auto holds = [&row](int column, std::string_view bound) {
-        return row.cells[column].view() == bound;
+    const auto holds = [&row](int column, const auto& bound) {
+        return isWord(row.cells[column].view(), bound);
     };
     return holds(model::ColRed, "255") || holds(model::ColGreen, "255") ||
            holds(model::ColBlue, "255") || holds(model::ColWhite, "2700") ||
@@ -161,7 +167,7 @@ bool atBound(const model::StepRecord& row) {
 
 // The two words the editor writes; any other text is a hand edit.
 bool knownEffect(std::string_view cell) {
-    return cell == "SMOOTH" || cell == "EDGE";
+    return isWord(cell, "SMOOTH") || isWord(cell, "EDGE");
 }
 
 // The number of a text of at most `most` decimal digits and at least one, or -1.

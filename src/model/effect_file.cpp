@@ -151,10 +151,10 @@ std::string_view bounded(std::string_view field, std::int32_t top, std::string_v
     return readIntLenient(field) > top ? topText : field;
 }
 
-// The row is a fresh empty one, so its cells are set by appending to them.
+// Sets every cell of the row from the fields of its step line.
 void fillRow(const LineFields& fields, StepRecord& row) {
     auto& cells = row.cells;
-    const auto set = [&cells](int col, std::string_view text) { cells[col].append(text); };
+    const auto set = [&cells](int col, std::string_view text) { cells[col].assign(text); };
     set(ColDuration, fields[0]);
     set(ColRed, bounded(fields[1], kMaxLevel, "255"));
     set(ColRedEffect, fields[2]);
@@ -162,18 +162,34 @@ void fillRow(const LineFields& fields, StepRecord& row) {
     set(ColGreenEffect, fields[4]);
     set(ColBlue, bounded(fields[5], kMaxLevel, "255"));
     set(ColBlueEffect, fields[6]);
-    // In 64 bits, so that a huge field still ends at the upper bound instead of wrapping.
-    std::int64_t white = std::int64_t{readIntLenient(fields[11])} * 100;
-    if (white > kMaxWhite) {
-        white = kMaxWhite;
+    const std::string_view hundreds = fields[11];
+    if (hundreds.size() == 2 && hundreds >= "27" && hundreds <= "65" && hundreds[1] >= '0' &&
+        hundreds[1] <= '9') {
+        // The usual white, two digits within the bounds: those digits and two zeros.
+        const char kelvin[4] = {hundreds[0], hundreds[1], '0', '0'};
+        set(ColWhite, std::string_view(kelvin, 4));
+    } else {
+        // In 64 bits, so that a huge field still ends at the upper bound instead of wrapping.
+        std::int64_t white = std::int64_t{readIntLenient(hundreds)} * 100;
+        if (white > kMaxWhite) {
+            white = kMaxWhite;
+        }
+        if (white < kMinWhite) {
+            white = kMinWhite;
+        }
+        cells[ColWhite].assign({});
+        appendNumber(cells[ColWhite], white);
     }
-    if (white < kMinWhite) {
-        white = kMinWhite;
-    }
-    appendNumber(cells[ColWhite], white);
     set(ColWhiteEffect, fields[8]);
     set(ColWhiteMix, bounded(fields[12], kMaxMix, "100"));
+    set(ColHidden, {});
 }
+
+// A row of a line that is no step line: empty. Rows of a step list are made empty.
+void clearRow(std::vector<StepRecord>& rows, std::size_t k) {
+    rows[k] = StepRecord();
+}
+void clearRow(StepList&, std::size_t) {}
 
 std::string headerLine(const EffectHeader& header) {
     std::string line;
@@ -242,12 +258,12 @@ void readRows(const LineList& lines, std::size_t first, std::size_t end, Rows& r
     for (std::size_t i = first; i < end; ++i) {
         const std::string_view text(lines[i]);
         // Blank lines are tested trimmed, but everything below works on the line as it is.
-        if (isBlank(text)) {
-            continue;
-        }
-        if (text.size() >= 3 && text[0] == '$' && text[1] == ',' && text.back() == '$') {
+        if (!isBlank(text) && text.size() >= 3 && text[0] == '$' && text[1] == ',' &&
+            text.back() == '$') {
             fields.scan(text.substr(2, text.size() - 3));
             fillRow(fields, rows[i - first]);
+        } else {
+            clearRow(rows, i - first);
         }
     }
 }
@@ -411,10 +427,8 @@ void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
         rows.clear();
         return;
     }
+    // Every row is set or emptied by the reading.
     rows.resize(end - first);
-    for (StepRecord& row : rows) {
-        row = StepRecord();
-    }
     readRows(lines, first, end, rows);
 }
 

@@ -68,6 +68,11 @@ public:
     const char* data() const { return view().data(); }
     std::size_t size() const { return view().size(); }
     bool empty() const { return size() == 0; }
+    // Replaces the text, as assigning a new cell does but without making one.
+    void assign(std::string_view text) {
+        release();
+        init(text);
+    }
     void append(std::string_view more) {
         if (empty()) {
             release();
