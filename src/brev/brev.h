@@ -91,6 +91,8 @@ struct LineBatch {
     model::LineList lines;
     std::vector<model::StepRecord> rows;  // rows[k] read from lines[k + 1]
     std::vector<unsigned char> marks;     // what a BatchPrepare noted of each row
+    // Each row's line is a step line of the shape Save writes (model::ParseEffectRows()).
+    std::vector<unsigned char> shapes;
 
     size_t size() const { return lines.empty() ? 0 : lines.size() - 1; }
     std::string_view line(size_t k) const { return lines[k + 1]; }

@@ -153,7 +153,15 @@ int64_t computedTotal(const model::StepRecord& row) {
 // Whether text is the word: compared inline, as every cell of a long effect passes here.
 template <size_t N>
 inline bool isWord(std::string_view text, const char (&word)[N]) {
-    return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+    if (text.size() != N - 1) {
+        return false;
+    }
+    for (size_t i = 0; i < N - 1; ++i) {
+        if (text[i] != word[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool atBound(const model::StepRecord& row) {
@@ -185,57 +193,18 @@ inline int32_t plainDigits(std::string_view text, size_t most) {
     return value;
 }
 
-// Whether a scanned part of a line holds only kept bytes and exactly `commas` commas.
-bool cleanWithCommas(std::string_view region, size_t commas) {
-    size_t i = 0;
-    size_t found = 0;
-#if defined(__SSE2__)
-    const __m128i digitShift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m128i digitTop = _mm_set1_epi8(static_cast<char>(-128 + 10));
-    const __m128i lower = _mm_set1_epi8(0x20);
-    const __m128i letterShift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
-    const __m128i letterTop = _mm_set1_epi8(static_cast<char>(-128 + 26));
-    const __m128i comma = _mm_set1_epi8(',');
-    for (; i + 16 <= region.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(region.data() + i));
-        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digitShift), digitTop);
-        const __m128i letter =
-            _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, lower), letterShift), letterTop);
-        const unsigned kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
-        const unsigned separators =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
-        if ((kept | separators) != 0xFFFFu) {
-            return false;
-        }
-        found += static_cast<size_t>(__builtin_popcount(separators));
-    }
-#endif
-    for (; i < region.size(); ++i) {
-        const char c = region[i];
-        if (c == ',') {
-            ++found;
-        } else if (!isKept(c)) {
-            return false;
-        }
-    }
-    return found == commas;
-}
-
 // Whether a line gives no finding of its own: a step line of the written shape whose
 // fields the reader keeps as they stand and within their bounds, with the right total,
 // a duration and levels that the value fields show as they are, and known transition
 // kinds. Only what playback makes of such a row (a failed copy, a share that settles
 // otherwise) can be reported, and that is looked at row by row in order; this part is
 // worked out for many rows side by side, as they are read.
-bool plainStep(std::string_view text, const model::StepRecord& row) {
-    if (!(text.size() >= 3 && text[0] == '$' && text[1] == ',' && text.back() == '$')) {
+bool plainStep(std::string_view text, const model::StepRecord& row, bool writtenShape) {
+    // A step line of the shape Save writes: its fields are its cells as they stand.
+    if (!writtenShape || atBound(row)) {
         return false;
     }
     const std::string_view region = text.substr(2, text.size() - 3);
-    // Clean, the fields are the cells as they stand.
-    if (!cleanWithCommas(region, kStepCommas) || atBound(row)) {
-        return false;
-    }
     const auto& cells = row.cells;
     const int32_t duration = plainDigits(cells[model::ColDuration], model::kDurationFieldLimit);
     const int32_t red = plainDigits(cells[model::ColRed], model::kLevelFieldLimit);
@@ -797,7 +766,8 @@ private:
 void markPlainSteps(LineBatch& batch) {
     batch.marks.resize(batch.size());
     for (size_t k = 0; k < batch.size(); ++k) {
-        batch.marks[k] = plainStep(batch.line(k), batch.rows[k]);
+        batch.marks[k] = plainStep(batch.line(k), batch.rows[k],
+                                   k < batch.shapes.size() && batch.shapes[k] != 0);
     }
 }
 

@@ -18,6 +18,8 @@ namespace {
 
 // A scanned line keeps at most this many fields; a step line as written has fourteen.
 constexpr std::size_t kLineFields = 15;
+// A step line as Save writes it: fourteen fields, the total last.
+constexpr std::size_t kWrittenCommas = 13;
 
 constexpr std::int32_t kMaxLevel = 255;
 constexpr std::int32_t kMaxMix = 100;
@@ -69,6 +71,7 @@ public:
         const char* const in = text.data();
         const std::size_t size = text.size();
         m_count = 0;
+        m_writtenShape = false;
         std::size_t start = 0;  // of the field being read
         std::size_t i = 0;
 #if defined(__SSE2__)
@@ -105,6 +108,7 @@ public:
             }
         }
 #endif
+        bool anyDropped = false;
         // One by one: a field with a dropped byte is gathered in the buffer.
         if (m_buffer.size() < size) {
             m_buffer.resize(size);
@@ -126,6 +130,7 @@ public:
                 dropped = false;
             } else if (cls == kDropped && !dropped) {
                 dropped = true;
+                anyDropped = true;
                 gathered = length;
                 std::copy(in + start, in + i, out + length);
                 length += i - start;
@@ -135,16 +140,23 @@ public:
             }
         }
         // The text after the last comma is never stored.
+        m_writtenShape = !anyDropped && m_count == kWrittenCommas;
     }
 
     std::string_view operator[](std::size_t i) const {
         return i < m_count ? m_fields[i] : std::string_view();
+    }
+    // The last line scanned held only letters, digits and the commas of the fourteen
+    // fields Save writes: its fields are its cells as they stand.
+    bool writtenShape() const {
+        return m_writtenShape;
     }
 
 private:
     std::string m_buffer;
     std::array<std::string_view, kLineFields> m_fields{};
     std::size_t m_count = 0;
+    bool m_writtenShape = false;
 };
 
 std::string_view bounded(std::string_view field, std::int32_t top, std::string_view topText) {
@@ -253,8 +265,12 @@ void buildLines(const EffectHeader& header, const StepList& rows, Lines& lines) 
 // The rows of lines first..end-1 (first at least 1) into rows[0..end-first-1], which
 // are empty.
 template <typename Rows>
-void readRows(const LineList& lines, std::size_t first, std::size_t end, Rows& rows) {
+void readRows(const LineList& lines, std::size_t first, std::size_t end, Rows& rows,
+              std::vector<unsigned char>* shapes = nullptr) {
     LineFields fields;
+    if (shapes) {
+        shapes->assign(end - first, 0);
+    }
     for (std::size_t i = first; i < end; ++i) {
         const std::string_view text(lines[i]);
         // Blank lines are tested trimmed, but everything below works on the line as it is.
@@ -262,6 +278,9 @@ void readRows(const LineList& lines, std::size_t first, std::size_t end, Rows& r
             text.back() == '$') {
             fields.scan(text.substr(2, text.size() - 3));
             fillRow(fields, rows[i - first]);
+            if (shapes) {
+                (*shapes)[i - first] = fields.writtenShape();
+            }
         } else {
             clearRow(rows, i - first);
         }
@@ -422,14 +441,22 @@ StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t e
 
 void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
                      std::vector<StepRecord>& rows) {
+    ParseEffectRows(lines, first, end, rows, nullptr);
+}
+
+void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
+                     std::vector<StepRecord>& rows, std::vector<unsigned char>* shapes) {
     end = std::min(end, lines.size());
     if (first < 1 || first >= end) {
         rows.clear();
+        if (shapes) {
+            shapes->clear();
+        }
         return;
     }
     // Every row is set or emptied by the reading.
     rows.resize(end - first);
-    readRows(lines, first, end, rows);
+    readRows(lines, first, end, rows, shapes);
 }
 
 std::vector<std::string> splitLines(std::string_view text) {
