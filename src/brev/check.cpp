@@ -201,20 +201,25 @@ inline int32_t plainDigits(std::string_view text, size_t most) {
 // worked out for many rows side by side, as they are read.
 bool plainStep(std::string_view text, const model::StepRecord& row, bool writtenShape) {
     // A step line of the shape Save writes: its fields are its cells as they stand.
-    if (!writtenShape || atBound(row)) {
+    if (!writtenShape) {
         return false;
     }
-    const std::string_view region = text.substr(2, text.size() - 3);
     const auto& cells = row.cells;
     const int32_t duration = plainDigits(cells[model::ColDuration], model::kDurationFieldLimit);
     const int32_t red = plainDigits(cells[model::ColRed], model::kLevelFieldLimit);
     const int32_t green = plainDigits(cells[model::ColGreen], model::kLevelFieldLimit);
     const int32_t blue = plainDigits(cells[model::ColBlue], model::kLevelFieldLimit);
+    const int32_t white = plainDigits(cells[model::ColWhite], 4);
     // A share of 0 to 100 in plain digits is the one the two share fields settle on.
     const std::string_view mixText = cells[model::ColWhiteMix];
     const int32_t mix = plainDigits(mixText, 3);
     if (duration <= 0 || red < 0 || green < 0 || blue < 0 || mix < 0 || mix > 100 ||
         (mixText.size() > 1 && mixText[0] == '0')) {
+        return false;
+    }
+    // A cell at a bound may have been brought there by the reader (atBound()); in plain
+    // digits of at most three (four for white) the number tells it.
+    if (red == 255 || green == 255 || blue == 255 || white == 2700 || white == 6500 || mix == 100) {
         return false;
     }
     for (const int effect : {model::ColRedEffect, model::ColGreenEffect, model::ColBlueEffect,
@@ -223,12 +228,22 @@ bool plainStep(std::string_view text, const model::StepRecord& row, bool written
             return false;
         }
     }
-    const int64_t total = int64_t{duration} + red + green + blue +
-                          model::readIntLenient(cells[model::ColWhite]) / 100 + mix;
+    const int64_t total = int64_t{duration} + red + green + blue + white / 100 + mix;
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, total);
-    return region.substr(region.rfind(',') + 1) ==
-           std::string_view(digits, static_cast<size_t>(written.ptr - digits));
+    const size_t length = static_cast<size_t>(written.ptr - digits);
+    // The total is the text after the last comma, before the closing "$".
+    const std::string_view region = text.substr(2, text.size() - 3);
+    if (region.size() <= length || region[region.size() - length - 1] != ',') {
+        return false;
+    }
+    const char* tail = region.data() + region.size() - length;
+    for (size_t i = 0; i < length; ++i) {
+        if (tail[i] != digits[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // One file's findings, kept until the file is read: the finding of a NUL comes before

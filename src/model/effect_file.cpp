@@ -175,8 +175,9 @@ void fillRow(const LineFields& fields, StepRecord& row) {
     set(ColBlue, bounded(fields[5], kMaxLevel, "255"));
     set(ColBlueEffect, fields[6]);
     const std::string_view hundreds = fields[11];
-    if (hundreds.size() == 2 && hundreds >= "27" && hundreds <= "65" && hundreds[1] >= '0' &&
-        hundreds[1] <= '9') {
+    const auto twoDigits = [&hundreds] { return (hundreds[0] - '0') * 10 + (hundreds[1] - '0'); };
+    if (hundreds.size() == 2 && hundreds[0] >= '2' && hundreds[0] <= '6' && hundreds[1] >= '0' &&
+        hundreds[1] <= '9' && twoDigits() >= 27 && twoDigits() <= 65) {
         // The usual white, two digits within the bounds: those digits and two zeros.
         const char kelvin[4] = {hundreds[0], hundreds[1], '0', '0'};
         set(ColWhite, std::string_view(kelvin, 4));
