@@ -82,12 +82,16 @@ bool isBlank(std::string_view line) {
 // The texts between the commas of a scanned part of a line, untouched.
 void splitRaw(std::string_view region, std::vector<std::string_view>& pieces) {
     pieces.clear();
+    // Fields are a few characters long: looked at one by one rather than searched for.
+    const char* const data = region.data();
     size_t start = 0;
-    for (size_t comma; (comma = region.find(',', start)) != std::string_view::npos;) {
-        pieces.push_back(region.substr(start, comma - start));
-        start = comma + 1;
+    for (size_t i = 0; i < region.size(); ++i) {
+        if (data[i] == ',') {
+            pieces.emplace_back(data + start, i - start);
+            start = i + 1;
+        }
     }
-    pieces.push_back(region.substr(start));
+    pieces.emplace_back(data + start, region.size() - start);
 }
 
 // Whether a value field shows the text as it is: digits only, within its limit.
@@ -384,7 +388,8 @@ public:
                 k < batch.marks.size() && batch.marks[k] && step.copy == model::RowCopy::Copied &&
                 m_walk.preview().fields().whiteShare == row.cells[model::ColWhiteMix].view();
             if (!plain) {
-                checkStep(batch.first + k, batch.line(k), row, step, m_walk.preview(), m_held);
+                checkStep(batch.first + k, batch.line(k), row, step, m_walk.preview(), m_held,
+                          k < batch.shapes.size() && batch.shapes[k] != 0);
             }
             if (step.interval <= 0) {
                 m_held = true;
@@ -431,6 +436,27 @@ private:
         out += message;
         out += '\n';
         ++m_count;
+    }
+
+    // A finding made of parts, written in place: the frequent ones make no string of
+    // their own.
+    template <typename... Parts>
+    void findingOf(size_t lineIndex, const Parts&... parts) {
+        std::string& out = *m_out;
+        out += m_name;
+        out += ':';
+        appendNumber(out, static_cast<int64_t>(lineIndex + 1));
+        out += ": ";
+        (appendPart(out, parts), ...);
+        out += '\n';
+        ++m_count;
+    }
+    static void appendPart(std::string& out, std::string_view part) { out += part; }
+    static void appendPart(std::string& out, int64_t number) { appendNumber(out, number); }
+    static void appendNumber(std::string& out, int64_t number) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, number);
+        out.append(digits, static_cast<size_t>(written.ptr - digits));
     }
 
     // The drop of characters in one field, said with what the field is read as.
@@ -516,7 +542,7 @@ private:
 
     void checkStep(size_t i, std::string_view line, const model::StepRecord& row,
                    const model::PlaybackWalk::Step& step, const model::FieldPreview& preview,
-                   bool heldBefore) {
+                   bool heldBefore, bool writtenShape) {
         if (isBlank(line)) {
             finding(i, "blank line: gives an empty row");
             return;
@@ -532,7 +558,9 @@ private:
             return;
         }
         const std::string_view region = text.substr(2, text.size() - 3);
-        const RegionShape shape = regionShape(region);
+        // The reading told already whether the line has the written shape.
+        const RegionShape shape =
+            writtenShape ? RegionShape{kStepCommas, true} : regionShape(region);
         const size_t commas = shape.commas;
         const bool clean = shape.clean;
         // A clean line of the written shape needs its fields one by one only where the
@@ -615,8 +643,8 @@ private:
         for (const auto& level : kLevels) {
             const std::string_view value = kept(level.field);
             if (model::readIntLenient(value) > 255) {
-                finding(i, std::string(level.name) + " " + std::string(value) +
-                               " is above 255: read as 255");
+                findingOf(i, std::string_view(level.name), std::string_view(" "), value,
+                          std::string_view(" is above 255: read as 255"));
             }
         }
         const std::string white(kept(11));
@@ -629,24 +657,31 @@ private:
         } else {
             const int64_t kelvin = int64_t{*hundreds} * 100;
             if (kelvin > 6500) {
-                finding(i, "white " + white + " (" + std::to_string(kelvin) +
-                               " K) is above 6500 K: read as 6500 K");
+                findingOf(i, std::string_view("white "), std::string_view(white),
+                          std::string_view(" ("), kelvin,
+                          std::string_view(" K) is above 6500 K: read as 6500 K"));
             } else if (kelvin < 2700) {
-                finding(i, "white " + white + " (" + std::to_string(kelvin) +
-                               " K) is below 2700 K: read as 2700 K");
+                findingOf(i, std::string_view("white "), std::string_view(white),
+                          std::string_view(" ("), kelvin,
+                          std::string_view(" K) is below 2700 K: read as 2700 K"));
             }
         }
         const std::string_view mix = kept(12);
         if (model::readIntLenient(mix) > 100) {
-            finding(i, "mix " + std::string(mix) + " is above 100: read as 100");
+            findingOf(i, std::string_view("mix "), mix,
+                      std::string_view(" is above 100: read as 100"));
         }
     }
 
     void checkTotal(size_t i, const model::StepRecord& row, std::string_view total) {
-        const std::string expected = std::to_string(computedTotal(row));
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, computedTotal(row));
+        const std::string_view expected(digits, static_cast<size_t>(written.ptr - digits));
         if (total != expected) {
-            finding(i, "total " + quotedText(total) + " differs from the computed " + expected +
-                           " (the reader ignores it; saving writes " + expected + ")");
+            findingOf(i, std::string_view("total "), std::string_view(quotedText(total)),
+                      std::string_view(" differs from the computed "), expected,
+                      std::string_view(" (the reader ignores it; saving writes "), expected,
+                      std::string_view(")"));
         }
     }
 
