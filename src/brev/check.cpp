@@ -428,14 +428,7 @@ public:
 
 private:
     void finding(size_t lineIndex, const std::string& message) {
-        std::string& out = *m_out;
-        out += m_name;
-        out += ':';
-        out += std::to_string(lineIndex + 1);
-        out += ": ";
-        out += message;
-        out += '\n';
-        ++m_count;
+        findingOf(lineIndex, std::string_view(message));
     }
 
     // A finding made of parts, written in place: the frequent ones make no string of
@@ -443,21 +436,31 @@ private:
     template <typename... Parts>
     void findingOf(size_t lineIndex, const Parts&... parts) {
         std::string& out = *m_out;
-        out += m_name;
-        out += ':';
-        appendNumber(out, static_cast<int64_t>(lineIndex + 1));
-        out += ": ";
-        (appendPart(out, parts), ...);
-        out += '\n';
+        const size_t used = out.size();
+        // Room for each part (a number takes at most 20 digits), then the size they took.
+        const size_t room = m_name.size() + 24 + (partRoom(parts) + ... + 0);
+        if (out.capacity() < used + room) {
+            out.reserve(2 * (used + room));
+        }
+        out.resize(used + room);
+        char* at = out.data() + used;
+        put(at, m_name);
+        *at++ = ':';
+        put(at, static_cast<int64_t>(lineIndex + 1));
+        *at++ = ':';
+        *at++ = ' ';
+        (put(at, parts), ...);
+        *at++ = '\n';
+        out.resize(static_cast<size_t>(at - out.data()));
         ++m_count;
     }
-    static void appendPart(std::string& out, std::string_view part) { out += part; }
-    static void appendPart(std::string& out, int64_t number) { appendNumber(out, number); }
-    static void appendNumber(std::string& out, int64_t number) {
-        char digits[24];
-        const auto written = std::to_chars(digits, digits + sizeof digits, number);
-        out.append(digits, static_cast<size_t>(written.ptr - digits));
+    static size_t partRoom(std::string_view part) { return part.size(); }
+    static size_t partRoom(int64_t) { return 20; }
+    static void put(char*& at, std::string_view part) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
     }
+    static void put(char*& at, int64_t number) { at = std::to_chars(at, at + 20, number).ptr; }
 
     // The drop of characters in one field, said with what the field is read as.
     void droppedCharacters(size_t line, const char* field, std::string_view raw) {
