@@ -13,10 +13,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "brev/brev.h"
 #include "brev/json_text.h"
 #include "model/app_error.h"
