@@ -2,10 +2,13 @@
 // and `brev json`, each run as the program itself, with its start-up, reading,
 // checking or writing, and its exit; the JSON goes to /dev/null. Then brev in turns with
 // an awk split of the same fields and cat, so that the machine's slow phases weigh on
-// all alike, and the peak resident memory of check, info and json on 1 000 000 and
-// 5 000 000 steps.
+// all alike: in wall time, and in CPU time all on one core, on the varied steps and on
+// random values; and the peak resident memory of check, info, json, write and render on
+// 1 000 000 and 5 000 000 steps (the one-core and write runs on 5 000 000 steps with
+// BREV_BENCH_5M=1).
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -100,14 +104,15 @@ const std::string& effectFile5M() {
 struct Run {
     int status = -1;
     double ms = 0;
+    double cpuMs = 0;  // user and system time
     double peakMB = 0;
 };
 
-// Runs the program with the arguments, its output to /dev/null.
-Run runProgram(const std::vector<std::string>& args) {
+// Runs the program with the arguments, its output to /dev/null or the file given.
+Run runProgram(const std::vector<std::string>& args, const char* output = "/dev/null") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (const std::string& arg : args) {
@@ -128,6 +133,8 @@ Run runProgram(const std::vector<std::string>& args) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakMB = usage.ru_maxrss / 1024.0;
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     return run;
 }
 
@@ -223,6 +230,200 @@ void BM_BrevPeak5M(benchmark::State& state) {
 }
 BENCHMARK(BM_BrevPeak5M)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// The same steps with random values, as a generated or damaged file has them: levels,
+// whites and mixes beyond their bounds and wrong totals, so that check finds about three
+// things a line. Written once per run, at 1 000 000 steps and five times that.
+const std::string& randomFile(int times) {
+    static std::string paths[6];
+    std::string& path = paths[times];
+    if (path.empty()) {
+        path = effectFile() + ".random" + std::to_string(times) + ".brev";
+        inChild([&path, times] {
+            FILE* file = std::fopen(path.c_str(), "wb");
+            if (!file) {
+                std::abort();
+            }
+            std::uint32_t state = 7;
+            const auto next = [&state](std::uint32_t range) {
+                state = state * 1664525u + 1013904223u;
+                return (state >> 8) % range;
+            };
+            const auto kind = [&next] { return next(2) == 0 ? "SMOOTH" : "EDGE"; };
+            std::string text = "#3,Random,12,#";
+            for (int i = 0; i < kSteps * times; ++i) {
+                text += "\r\n$," + std::to_string(next(100000)) + "," + std::to_string(next(400)) +
+                        "," + kind() + "," + std::to_string(next(400)) + "," + kind() + "," +
+                        std::to_string(next(400)) + "," + kind() + ",0," + kind() + ",0," + kind() +
+                        "," + std::to_string(next(80)) + "," + std::to_string(next(150)) + "," +
+                        std::to_string(next(100000)) + "$";
+                if (text.size() > (1 << 20) || i + 1 == kSteps * times) {
+                    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+                        std::abort();
+                    }
+                    text.clear();
+                }
+            }
+            std::fclose(file);
+        });
+    }
+    return path;
+}
+
+// The 5 000 000-step runs take a minute or two; scripts/bench runs them with
+// BREV_BENCH_5M=1.
+bool with5M() {
+    const char* wanted = std::getenv("BREV_BENCH_5M");
+    return wanted && *wanted && std::string(wanted) != "0";
+}
+
+// One core for brev and the programs it is held against, so that no program gains by
+// using a second: the last core this process may use, or BREV_BENCH_CORE.
+void onOneCore() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return;
+    }
+    int core = -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &allowed)) {
+            core = c;
+        }
+    }
+    if (const char* chosen = std::getenv("BREV_BENCH_CORE"); chosen && *chosen) {
+        core = std::atoi(chosen);
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+// CPU time (user and system) of check, info and json against an awk split of the same
+// fields and cat, all on one core, in turns; the medians and their ratios.
+void inTurnsOnOneCore(benchmark::State& state, const std::string& path) {
+    onOneCore();
+    const std::vector<std::vector<std::string>> programs = {
+        {BREV_PATH, "check", path},
+        {BREV_PATH, "info", path},
+        {BREV_PATH, "json", path},
+        {"awk", "-F,", "{n += NF} END {print n}", path},
+        {"cat", path},
+    };
+    const char* const names[] = {"check", "info", "json", "awk", "cat"};
+    std::vector<std::vector<double>> cpu(programs.size());
+    std::vector<std::vector<double>> wall(programs.size());
+    std::vector<double> peak(programs.size());
+    runProgram(programs[4]);  // the file into the page cache
+    for (auto _ : state) {
+        double turn = 0;
+        for (size_t p = 0; p < programs.size(); ++p) {
+            const Run run = runProgram(programs[p]);
+            if (run.status > 1) {
+                state.SkipWithError("a program did not succeed");
+                return;
+            }
+            cpu[p].push_back(run.cpuMs);
+            wall[p].push_back(run.ms);
+            peak[p] = std::max(peak[p], run.peakMB);
+            turn += run.ms;
+        }
+        state.SetIterationTime(turn / 1000);
+    }
+    for (size_t p = 0; p < programs.size(); ++p) {
+        state.counters[std::string(names[p]) + "_cpu_ms"] = median(cpu[p]);
+        state.counters[std::string(names[p]) + "_ms"] = median(wall[p]);
+        state.counters[std::string(names[p]) + "_peak_MB"] = peak[p];
+    }
+    // cat takes a few milliseconds, which a clock tick of the rusage figures can double.
+    const double cat = std::max(median(cpu[4]), 1.0);
+    for (size_t p = 0; p < 3; ++p) {
+        state.counters[std::string(names[p]) + "_cpu_per_awk"] = median(cpu[p]) / median(cpu[3]);
+        state.counters[std::string(names[p]) + "_cpu_per_cat"] = median(cpu[p]) / cat;
+    }
+}
+
+void BM_BrevOneCoreVaried1M(benchmark::State& state) {
+    inTurnsOnOneCore(state, effectFile());
+}
+BENCHMARK(BM_BrevOneCoreVaried1M)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_BrevOneCoreRandom1M(benchmark::State& state) {
+    inTurnsOnOneCore(state, randomFile(1));
+}
+BENCHMARK(BM_BrevOneCoreRandom1M)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_BrevOneCoreVaried5M(benchmark::State& state) {
+    if (!with5M()) {
+        state.SkipWithError("5 000 000 steps only with BREV_BENCH_5M=1");
+        return;
+    }
+    inTurnsOnOneCore(state, effectFile5M());
+}
+BENCHMARK(BM_BrevOneCoreVaried5M)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_BrevOneCoreRandom5M(benchmark::State& state) {
+    if (!with5M()) {
+        state.SkipWithError("5 000 000 steps only with BREV_BENCH_5M=1");
+        return;
+    }
+    inTurnsOnOneCore(state, randomFile(5));
+}
+BENCHMARK(BM_BrevOneCoreRandom5M)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Peak resident memory of write (from the JSON that json prints), check and render.
+void peakOfWriteCheckRender(benchmark::State& state, const std::string& path) {
+    const std::string json = path + ".json";
+    const std::string written = path + ".written.brev";
+    const std::string png = path + ".png";
+    if (runProgram({BREV_PATH, "json", path}, json.c_str()).status != 0) {
+        state.SkipWithError("brev json did not succeed");
+        return;
+    }
+    for (auto _ : state) {
+        double turn = 0;
+        const std::vector<std::pair<const char*, std::vector<std::string>>> runs = {
+            {"write", {BREV_PATH, "write", json, "-o", written}},
+            {"check", {BREV_PATH, "check", path}},
+            {"render", {BREV_PATH, "render", path, "-o", png}},
+        };
+        for (const auto& [name, args] : runs) {
+            const Run run = runProgram(args);
+            if (run.status > 1) {
+                state.SkipWithError("brev did not succeed");
+                break;
+            }
+            state.counters[std::string(name) + "_peak_MB"] = run.peakMB;
+            state.counters[std::string(name) + "_ms"] = run.ms;
+            turn += run.ms;
+        }
+        state.SetIterationTime(turn / 1000);
+    }
+    std::remove(json.c_str());
+    std::remove(written.c_str());
+    std::remove(png.c_str());
+}
+
+void BM_BrevPeakWriteCheckRender1M(benchmark::State& state) {
+    peakOfWriteCheckRender(state, effectFile());
+}
+BENCHMARK(BM_BrevPeakWriteCheckRender1M)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+void BM_BrevPeakWriteCheckRender5M(benchmark::State& state) {
+    if (!with5M()) {
+        state.SkipWithError("5 000 000 steps only with BREV_BENCH_5M=1");
+        return;
+    }
+    peakOfWriteCheckRender(state, effectFile5M());
+}
+BENCHMARK(BM_BrevPeakWriteCheckRender5M)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +434,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_fileMade) {
+        for (const int times : {1, 5}) {
+            std::remove((effectFile() + ".random" + std::to_string(times) + ".brev").c_str());
+        }
         std::remove((effectFile() + ".5M.brev").c_str());
         std::remove(effectFile().c_str());
     }

@@ -138,6 +138,23 @@ def main(folder):
         for command in ("check", "info", "json"):
             rows.append((f"Peak resident memory of `brev {command}` on {steps} steps",
                          figure(bench, counter(f"{command}_peak_MB")), "MB", "< 32 MB", 32))
+    # CPU time (user + system) on one core, in turns with an awk split and cat of the
+    # same file; the 5 000 000-step runs only with BREV_BENCH_5M=1.
+    for steps, size in (("1 000 000", "1M"), ("5 000 000", "5M")):
+        for kind, label in (("Varied", "varied steps"), ("Random", "random values")):
+            bench = f"BM_BrevOneCore{kind}{size}/iterations:{3 if size == '1M' else 1}/manual_time"
+            for command in ("check", "info", "json"):
+                rows.append((f"`brev {command}` CPU / awk split CPU, one core, {steps} {label}",
+                             figure(bench, counter(f"{command}_cpu_per_awk")), "x", "<= 1 x",
+                             1 + 1e-9))
+            rows.append((f"`brev check` CPU / `cat` CPU, one core, {steps} {label} (stretch)",
+                         figure(bench, counter("check_cpu_per_cat")), "x", "<= 10 x", 10 + 1e-9))
+            rows.append((f"awk split CPU, one core, {steps} {label}",
+                         figure(bench, counter("awk_cpu_ms")), "ms", "(reference)", None))
+        peak = f"BM_BrevPeakWriteCheckRender{size}/iterations:1/manual_time"
+        for command in ("write", "check", "render"):
+            rows.append((f"Peak resident memory of `brev {command}` on {steps} steps",
+                         figure(peak, counter(f"{command}_peak_MB")), "MB", "< 32 MB", 32))
     for step in (1, 2, 5):
         rows.append((f"Playback of 500 steps of {step} ms, off the {500 * step} ms sum",
                      figure(f"BM_PlayShortSteps/{step}/iterations:3/manual_time",

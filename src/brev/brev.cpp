@@ -6,6 +6,7 @@
 
 #include "model/header_fields.h"
 #include "model/playback_run.h"
+#include "model/text_rules.h"
 
 #ifndef BREV_VERSION
 #define BREV_VERSION "unknown"
@@ -177,8 +178,18 @@ model::PlaybackWalk::Step PlaybackCounter::play(const model::StepRecord& row) {
 
 PlaybackSummary PlaybackCounter::summary() const {
     PlaybackSummary summary = m_summary;
-    summary.totalMs = m_walk.elapsed();
+    summary.totalMs = m_walk.elapsed() + m_passedMs;
     return summary;
+}
+
+bool PlaybackCounter::mayPass() const {
+    const model::ValueFieldTexts& fields = m_walk.preview().fields();
+    return m_rows > 0 && !fields.red.empty() && !fields.green.empty() && !fields.blue.empty();
+}
+
+void PlaybackCounter::pass(const model::StepRecord& plainRow) {
+    m_passedMs += model::readIntLenient(plainRow.cells[model::ColDuration]);
+    ++m_rows;
 }
 
 namespace {

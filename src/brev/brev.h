@@ -91,6 +91,8 @@ struct LineBatch {
     model::LineList lines;
     std::vector<model::StepRecord> rows;  // rows[k] read from lines[k + 1]
     std::vector<unsigned char> marks;     // what a BatchPrepare noted of each row
+    // Each row's line is a step line of the shape Save writes (model::ParseEffectRows()).
+    std::vector<unsigned char> shapes;
 
     size_t size() const { return lines.empty() ? 0 : lines.size() - 1; }
     std::string_view line(size_t k) const { return lines[k + 1]; }
@@ -141,6 +143,11 @@ using EffectReading = std::function<std::optional<FileEnd>(
 // be read (read has told why).
 std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
                                   std::ostream& out);
+// The same; where plainAhead tells that the file holds no NUL and no line too long to
+// read (it is asked once, when the findings pass a megabyte), the findings go to out as
+// they come instead of waiting for the end of the file.
+std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
+                                  std::ostream& out, std::function<bool()> plainAhead);
 
 // The header fields of a freshly started editor after loading the effect.
 struct HeaderFields {
@@ -167,11 +174,24 @@ public:
     bool done() const { return m_summary.heldAt.has_value(); }
     PlaybackSummary summary() const;
 
+    // Whether a plain step (markPlainSteps()) that another follows may be passed without
+    // its copy: a row has been played and no level field is empty, so that it would be
+    // copied whole and play its own duration, and the next one is played from the same
+    // fields as if it had been.
+    bool mayPass() const;
+    void pass(const model::StepRecord& plainRow);
+
 private:
     model::PlaybackWalk m_walk;
     PlaybackSummary m_summary;
     size_t m_rows = 0;
+    int64_t m_passedMs = 0;
 };
+
+// Notes in batch.marks which rows are plain steps: step lines of the written shape that
+// give no finding of their own and copy whole into the value fields with their own
+// duration, whatever the fields held.
+void markPlainSteps(LineBatch& batch);
 
 int runInfo(const std::vector<std::string>& args, Streams io);
 int runCheck(const std::vector<std::string>& args, Streams io);

@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include "brev/brev.h"
@@ -25,11 +30,13 @@ const char kCheckUsage[] =
     "Reports, one line each on standard output, as FILE:LINE: message, everything the\n"
     "editor's reader does silently with each FILE or that will bite later: a first line\n"
     "that is no header, lines that are no step lines and blank lines (empty rows),\n"
-    "values brought to a bound, characters the reader drops, fields past the fifteenth,\n"
-    "totals that differ from the computed ones, colour levels without digits (showing\n"
-    "the step fails), empty durations and durations of 0 (playback holds), texts the\n"
-    "value fields show otherwise, and a header without the comma before its closing\n"
-    "\"#\" (the repeat count is lost).\n"
+    "values brought to a bound, characters the reader drops, step lines with fewer or\n"
+    "more fields than the fourteen Save writes, fields past the fifteenth, totals that\n"
+    "differ from the computed ones, transition kinds other than SMOOTH and EDGE (the\n"
+    "value fields take SMOTH for Smooth, and Save writes it back), colour levels\n"
+    "without digits (showing the step fails), empty durations and durations of 0\n"
+    "(playback holds), texts the value fields show otherwise, and a header without the\n"
+    "comma before its closing \"#\" (the repeat count is lost).\n"
     "\n"
     "Messages about the run itself (a file that cannot be read) go to standard error.\n"
     "\n"
@@ -71,12 +78,16 @@ bool isBlank(std::string_view line) {
 // The texts between the commas of a scanned part of a line, untouched.
 void splitRaw(std::string_view region, std::vector<std::string_view>& pieces) {
     pieces.clear();
+    // Fields are a few characters long: looked at one by one rather than searched for.
+    const char* const data = region.data();
     size_t start = 0;
-    for (size_t comma; (comma = region.find(',', start)) != std::string_view::npos;) {
-        pieces.push_back(region.substr(start, comma - start));
-        start = comma + 1;
+    for (size_t i = 0; i < region.size(); ++i) {
+        if (data[i] == ',') {
+            pieces.emplace_back(data + start, i - start);
+            start = i + 1;
+        }
     }
-    pieces.push_back(region.substr(start));
+    pieces.emplace_back(data + start, region.size() - start);
 }
 
 // Whether a value field shows the text as it is: digits only, within its limit.
@@ -139,17 +150,47 @@ int64_t computedTotal(const model::StepRecord& row) {
 
 // Whether the reader may have brought a value of the row to a bound, which leaves the
 // bound in the cell.
+// Whether text is the word: compared inline, as every cell of a long effect passes here.
+template <size_t N>
+inline bool isWord(std::string_view text, const char (&word)[N]) {
+    if (text.size() != N - 1) {
+        return false;
+    }
+    for (size_t i = 0; i < N - 1; ++i) {
+        if (text[i] != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool atBound(const model::StepRecord& row) {
-    const auto holds = [&row](int column, std::string_view bound) {
-        return row.cells[column].view() == bound;
+    const auto holds = [&row](int column, const auto& bound) {
+        return isWord(row.cells[column].view(), bound);
     };
     return holds(model::ColRed, "255") || holds(model::ColGreen, "255") ||
            holds(model::ColBlue, "255") || holds(model::ColWhite, "2700") ||
            holds(model::ColWhite, "6500") || holds(model::ColWhiteMix, "100");
 }
 
+// The two words the editor writes; any other text is a hand edit.
 bool knownEffect(std::string_view cell) {
-    return cell == "SMOOTH" || cell == "EDGE" || model::readChannelEffect(cell);
+    return isWord(cell, "SMOOTH") || isWord(cell, "EDGE");
+}
+
+// The number of a text of at most `most` decimal digits and at least one, or -1.
+inline int32_t plainDigits(std::string_view text, size_t most) {
+    if (text.empty() || text.size() > most) {
+        return -1;
+    }
+    int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 // Whether a line gives no finding of its own: a step line of the written shape whose
@@ -158,47 +199,51 @@ bool knownEffect(std::string_view cell) {
 // kinds. Only what playback makes of such a row (a failed copy, a share that settles
 // otherwise) can be reported, and that is looked at row by row in order; this part is
 // worked out for many rows side by side, as they are read.
-bool plainStep(std::string_view text, const model::StepRecord& row) {
-    if (!(text.size() >= 3 && text[0] == '$' && text[1] == ',' && text.back() == '$')) {
+bool plainStep(std::string_view text, const model::StepRecord& row, bool writtenShape) {
+    // A step line of the shape Save writes: its fields are its cells as they stand.
+    if (!writtenShape) {
         return false;
     }
-    const std::string_view region = text.substr(2, text.size() - 3);
-    const RegionShape shape = regionShape(region);
-    if (!shape.clean || shape.commas != kStepCommas || atBound(row)) {
+    const auto& cells = row.cells;
+    const int32_t duration = plainDigits(cells[model::ColDuration], model::kDurationFieldLimit);
+    const int32_t red = plainDigits(cells[model::ColRed], model::kLevelFieldLimit);
+    const int32_t green = plainDigits(cells[model::ColGreen], model::kLevelFieldLimit);
+    const int32_t blue = plainDigits(cells[model::ColBlue], model::kLevelFieldLimit);
+    const int32_t white = plainDigits(cells[model::ColWhite], 4);
+    // A share of 0 to 100 in plain digits is the one the two share fields settle on.
+    const std::string_view mixText = cells[model::ColWhiteMix];
+    const int32_t mix = plainDigits(mixText, 3);
+    if (duration <= 0 || red < 0 || green < 0 || blue < 0 || mix < 0 || mix > 100 ||
+        (mixText.size() > 1 && mixText[0] == '0')) {
         return false;
     }
-    if (region.substr(region.rfind(',') + 1) != std::to_string(computedTotal(row))) {
+    // A cell at a bound may have been brought there by the reader (atBound()); in plain
+    // digits of at most three (four for white) the number tells it.
+    if (red == 255 || green == 255 || blue == 255 || white == 2700 || white == 6500 || mix == 100) {
         return false;
-    }
-    const std::string_view duration = row.cells[model::ColDuration];
-    if (duration.empty() || !fieldKeeps(duration, model::kDurationFieldLimit) ||
-        readNumber(duration) == 0) {
-        return false;
-    }
-    for (const int level : {model::ColRed, model::ColGreen, model::ColBlue}) {
-        const std::string_view cell = row.cells[level];
-        if (cell.empty() || !fieldKeeps(cell, model::kLevelFieldLimit)) {
-            return false;
-        }
     }
     for (const int effect : {model::ColRedEffect, model::ColGreenEffect, model::ColBlueEffect,
                              model::ColWhiteEffect}) {
-        if (!knownEffect(row.cells[effect])) {
+        if (!knownEffect(cells[effect])) {
             return false;
         }
     }
-    // A share of 0 to 100 in plain digits is the one the two share fields settle on.
-    const std::string_view mix = row.cells[model::ColWhiteMix];
-    return !mix.empty() && fieldKeeps(mix, 3) && (mix.size() == 1 || mix[0] != '0') &&
-           readNumber(mix) <= 100;
-}
-
-// Notes the plain steps of a batch.
-void markPlainSteps(LineBatch& batch) {
-    batch.marks.resize(batch.size());
-    for (size_t k = 0; k < batch.size(); ++k) {
-        batch.marks[k] = plainStep(batch.line(k), batch.rows[k]);
+    const int64_t total = int64_t{duration} + red + green + blue + white / 100 + mix;
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, total);
+    const size_t length = static_cast<size_t>(written.ptr - digits);
+    // The total is the text after the last comma, before the closing "$".
+    const std::string_view region = text.substr(2, text.size() - 3);
+    if (region.size() <= length || region[region.size() - length - 1] != ',') {
+        return false;
     }
+    const char* tail = region.data() + region.size() - length;
+    for (size_t i = 0; i < length; ++i) {
+        if (tail[i] != digits[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // One file's findings, kept until the file is read: the finding of a NUL comes before
@@ -206,10 +251,24 @@ void markPlainSteps(LineBatch& batch) {
 // file, so that the findings of no file fill the memory.
 class FindingSpool {
 public:
+    // plainAhead, where given, tells whether the file holds no NUL and no line too long to
+    // read; once the findings pass a megabyte and it does, they go straight to out.
+    FindingSpool(std::ostream& out, std::function<bool()> plainAhead)
+        : m_out(out), m_plainAhead(std::move(plainAhead)) {}
+
     std::string& text() { return m_text; }
 
     void spillIfLarge() {
         if (m_text.size() < kSpillSize) {
+            return;
+        }
+        if (!m_decided) {
+            m_decided = true;
+            m_direct = m_plainAhead && m_plainAhead();
+        }
+        if (m_direct) {
+            m_out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+            m_text.clear();
             return;
         }
         if (!m_file) {
@@ -240,9 +299,58 @@ public:
 
 private:
     static constexpr size_t kSpillSize = 1 << 20;
+    std::ostream& m_out;
+    std::function<bool()> m_plainAhead;
+    bool m_decided = false;
+    bool m_direct = false;
     std::string m_text;
     std::unique_ptr<QTemporaryFile> m_file;
 };
+
+// Whether the regular file at path holds no NUL and no line that could be too long to
+// read (a byte that is no UTF-8 may take three when decoded): then no finding can come
+// before the others, and none of them need wait for the end. Anything else, or a file
+// that cannot be read, gives false.
+bool plainBytesAhead(const std::string& path) {
+    const QString name = QFile::decodeName(path.c_str());
+    const QFileInfo info(name);
+    if (!info.isFile()) {
+        return false;
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        return false;
+    }
+    constexpr size_t kLongest = kMaxLineBytes / 3;
+    std::vector<char> buffer(1 << 20);
+    size_t line = 0;
+    for (qint64 got; (got = file.read(buffer.data(), qint64(buffer.size()))) != 0;) {
+        if (got < 0) {
+            return false;
+        }
+        const char* data = buffer.data();
+        const size_t size = static_cast<size_t>(got);
+        if (std::memchr(data, '\0', size)) {
+            return false;
+        }
+        for (size_t i = 0; i < size;) {
+            const void* lf = std::memchr(data + i, '\n', size - i);
+            const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+            // A lone CR also ends a line; counting it as none only makes lines longer.
+            line += end - i;
+            if (line > kLongest) {
+                return false;
+            }
+            if (lf) {
+                line = 0;
+                i = end + 1;
+            } else {
+                i = end;
+            }
+        }
+    }
+    return true;
+}
 
 class FileChecker {
 public:
@@ -276,7 +384,8 @@ public:
                 k < batch.marks.size() && batch.marks[k] && step.copy == model::RowCopy::Copied &&
                 m_walk.preview().fields().whiteShare == row.cells[model::ColWhiteMix].view();
             if (!plain) {
-                checkStep(batch.first + k, batch.line(k), row, step, m_walk.preview(), m_held);
+                checkStep(batch.first + k, batch.line(k), row, step, m_walk.preview(), m_held,
+                          k < batch.shapes.size() && batch.shapes[k] != 0);
             }
             if (step.interval <= 0) {
                 m_held = true;
@@ -315,15 +424,39 @@ public:
 
 private:
     void finding(size_t lineIndex, const std::string& message) {
+        findingOf(lineIndex, std::string_view(message));
+    }
+
+    // A finding made of parts, written in place: the frequent ones make no string of
+    // their own.
+    template <typename... Parts>
+    void findingOf(size_t lineIndex, const Parts&... parts) {
         std::string& out = *m_out;
-        out += m_name;
-        out += ':';
-        out += std::to_string(lineIndex + 1);
-        out += ": ";
-        out += message;
-        out += '\n';
+        const size_t used = out.size();
+        // Room for each part (a number takes at most 20 digits), then the size they took.
+        const size_t room = m_name.size() + 24 + (partRoom(parts) + ... + 0);
+        if (out.capacity() < used + room) {
+            out.reserve(2 * (used + room));
+        }
+        out.resize(used + room);
+        char* at = out.data() + used;
+        put(at, m_name);
+        *at++ = ':';
+        put(at, static_cast<int64_t>(lineIndex + 1));
+        *at++ = ':';
+        *at++ = ' ';
+        (put(at, parts), ...);
+        *at++ = '\n';
+        out.resize(static_cast<size_t>(at - out.data()));
         ++m_count;
     }
+    static size_t partRoom(std::string_view part) { return part.size(); }
+    static size_t partRoom(int64_t) { return 20; }
+    static void put(char*& at, std::string_view part) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    }
+    static void put(char*& at, int64_t number) { at = std::to_chars(at, at + 20, number).ptr; }
 
     // The drop of characters in one field, said with what the field is read as.
     void droppedCharacters(size_t line, const char* field, std::string_view raw) {
@@ -408,7 +541,7 @@ private:
 
     void checkStep(size_t i, std::string_view line, const model::StepRecord& row,
                    const model::PlaybackWalk::Step& step, const model::FieldPreview& preview,
-                   bool heldBefore) {
+                   bool heldBefore, bool writtenShape) {
         if (isBlank(line)) {
             finding(i, "blank line: gives an empty row");
             return;
@@ -424,7 +557,9 @@ private:
             return;
         }
         const std::string_view region = text.substr(2, text.size() - 3);
-        const RegionShape shape = regionShape(region);
+        // The reading told already whether the line has the written shape.
+        const RegionShape shape =
+            writtenShape ? RegionShape{kStepCommas, true} : regionShape(region);
         const size_t commas = shape.commas;
         const bool clean = shape.clean;
         // A clean line of the written shape needs its fields one by one only where the
@@ -507,8 +642,8 @@ private:
         for (const auto& level : kLevels) {
             const std::string_view value = kept(level.field);
             if (model::readIntLenient(value) > 255) {
-                finding(i, std::string(level.name) + " " + std::string(value) +
-                               " is above 255: read as 255");
+                findingOf(i, std::string_view(level.name), std::string_view(" "), value,
+                          std::string_view(" is above 255: read as 255"));
             }
         }
         const std::string white(kept(11));
@@ -521,24 +656,31 @@ private:
         } else {
             const int64_t kelvin = int64_t{*hundreds} * 100;
             if (kelvin > 6500) {
-                finding(i, "white " + white + " (" + std::to_string(kelvin) +
-                               " K) is above 6500 K: read as 6500 K");
+                findingOf(i, std::string_view("white "), std::string_view(white),
+                          std::string_view(" ("), kelvin,
+                          std::string_view(" K) is above 6500 K: read as 6500 K"));
             } else if (kelvin < 2700) {
-                finding(i, "white " + white + " (" + std::to_string(kelvin) +
-                               " K) is below 2700 K: read as 2700 K");
+                findingOf(i, std::string_view("white "), std::string_view(white),
+                          std::string_view(" ("), kelvin,
+                          std::string_view(" K) is below 2700 K: read as 2700 K"));
             }
         }
         const std::string_view mix = kept(12);
         if (model::readIntLenient(mix) > 100) {
-            finding(i, "mix " + std::string(mix) + " is above 100: read as 100");
+            findingOf(i, std::string_view("mix "), mix,
+                      std::string_view(" is above 100: read as 100"));
         }
     }
 
     void checkTotal(size_t i, const model::StepRecord& row, std::string_view total) {
-        const std::string expected = std::to_string(computedTotal(row));
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, computedTotal(row));
+        const std::string_view expected(digits, static_cast<size_t>(written.ptr - digits));
         if (total != expected) {
-            finding(i, "total " + quotedText(total) + " differs from the computed " + expected +
-                           " (the reader ignores it; saving writes " + expected + ")");
+            findingOf(i, std::string_view("total "), std::string_view(quotedText(total)),
+                      std::string_view(" differs from the computed "), expected,
+                      std::string_view(" (the reader ignores it; saving writes "), expected,
+                      std::string_view(")"));
         }
     }
 
@@ -638,9 +780,22 @@ private:
             if (knownEffect(cell)) {
                 continue;
             }
-            finding(i, std::string(effect.name) + " effect " + quotedText(cell) +
-                           " is neither SMOOTH nor EDGE: the " + effect.name +
-                           " channel keeps its transition kind");
+            const std::string start = std::string(effect.name) + " effect " + quotedText(cell) +
+                                      " is neither SMOOTH nor EDGE: ";
+            // The row copy takes any text holding "SM" as Smooth, else one holding "EDG" as
+            // Edge; the cell itself keeps the text, which the table shows and Save writes.
+            const auto kind = model::readChannelEffect(cell);
+            if (!kind) {
+                finding(i, start + "the " + effect.name + " channel keeps its transition kind");
+                continue;
+            }
+            const bool smooth = *kind == model::ChannelEffect::Smooth;
+            finding(i, start + "the editor takes it for " + (smooth ? "Smooth" : "Edge") +
+                           " (it holds \"" + (smooth ? "SM" : "EDG") + "\"), but the table shows " +
+                           quotedText(cell) +
+                           " and Save writes it back as it is; Update on this "
+                           "step writes " +
+                           (smooth ? "SMOOTH" : "EDGE"));
         }
     }
 
@@ -657,9 +812,22 @@ private:
 
 }  // namespace
 
+void markPlainSteps(LineBatch& batch) {
+    batch.marks.resize(batch.size());
+    for (size_t k = 0; k < batch.size(); ++k) {
+        batch.marks[k] = plainStep(batch.line(k), batch.rows[k],
+                                   k < batch.shapes.size() && batch.shapes[k] != 0);
+    }
+}
+
 std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
                                   std::ostream& out) {
-    FindingSpool spool;
+    return checkEffect(read, name, out, {});
+}
+
+std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
+                                  std::ostream& out, std::function<bool()> plainAhead) {
+    FindingSpool spool(out, std::move(plainAhead));
     FileChecker checker(name, spool);
     const auto end = read([&](const std::string* line0,
                               const model::ParsedEffect& head) { checker.header(line0, head); },
@@ -690,7 +858,7 @@ int runCheck(const std::vector<std::string>& args, Streams io) {
             [&](const HeadVisit& head, const BatchVisit& batch, const BatchPrepare& prepare) {
                 return readEffect(name, io, "check", head, batch, prepare);
             },
-            name, io.out);
+            name, io.out, [&name] { return name != "-" && plainBytesAhead(name); });
         if (!count) {
             unreadable = true;
             continue;

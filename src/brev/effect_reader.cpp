@@ -229,12 +229,14 @@ private:
                     rows = m_wantRows;
                 }
                 if (rows) {
-                    model::ParseEffectRows(batch->lines, 1, batch->lines.size(), batch->rows);
+                    model::ParseEffectRows(batch->lines, 1, batch->lines.size(), batch->rows,
+                                           &batch->shapes);
                     if (m_prepare) {
                         m_prepare(*batch);
                     }
                 } else {
                     batch->rows.clear();
+                    batch->shapes.clear();
                 }
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);

@@ -136,7 +136,8 @@ bool isJsonNumber(std::string_view text) {
 // hands each row on as soon as it is read where it is given somewhere to hand it.
 class Reader {
 public:
-    Reader(const JsonSource& source, const RowSink& sink) : m_source(source), m_sink(sink) {}
+    Reader(const JsonSource& source, const RowSink& sink, const RowsStart& start)
+        : m_source(source), m_sink(sink), m_start(start) {}
 
     EffectDocument document() {
         EffectDocument doc;
@@ -190,6 +191,9 @@ public:
                         doc.repeat = textValue("repeat");
                         break;
                     default:
+                        if (m_start) {
+                            m_start(doc, seen);
+                        }
                         rows(doc.rows);
                         break;
                 }
@@ -571,6 +575,7 @@ private:
 
     const JsonSource& m_source;
     const RowSink& m_sink;
+    const RowsStart& m_start;
     std::string m_buf;     // the text from m_base on
     size_t m_pos = 0;      // the reading, in m_buf
     size_t m_base = 0;     // where m_buf starts in the text
@@ -636,8 +641,13 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 std::optional<EffectDocument> readEffectJson(const JsonSource& source, std::string& error,
                                              const RowSink& rows) {
+    return readEffectJson(source, error, rows, RowsStart());
+}
+
+std::optional<EffectDocument> readEffectJson(const JsonSource& source, std::string& error,
+                                             const RowSink& rows, const RowsStart& start) {
     try {
-        Reader reader(source, rows);
+        Reader reader(source, rows, start);
         return reader.document();
     } catch (const ParseError& e) {
         error = "line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " +

@@ -46,5 +46,12 @@ using RowSink = std::function<void(const model::StepRecord& row, size_t number)>
 // of the document, so that a long effect is never held as a document.
 std::optional<EffectDocument> readEffectJson(const JsonSource& source, std::string& error,
                                              const RowSink& rows);
+// Told once the rows begin, before the first is read: the document read so far, and
+// whether each of the keys header, name, slot, repeat and rows has been seen.
+using RowsStart = std::function<void(const EffectDocument& sofar, const bool (&seen)[5])>;
+// The same, telling start when the rows begin, so that a reader that writes the rows as
+// they come knows whether the header is known before them.
+std::optional<EffectDocument> readEffectJson(const JsonSource& source, std::string& error,
+                                             const RowSink& rows, const RowsStart& start);
 
 }  // namespace brev

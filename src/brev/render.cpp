@@ -5,8 +5,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryFile>
 
 #include "brev/brev.h"
+#include "model/app_error.h"
 #include "model/playback_run.h"
 #include "toolkit/text_file.h"
 
@@ -101,18 +103,47 @@ int runRender(const std::vector<std::string>& args, Streams io) {
         model::Argb colour;
         model::Argb white;
     };
+    // Past a few thousand steps they wait in a temporary file, so that a long effect's
+    // steps never fill the memory.
+    constexpr size_t kHeldSteps = 1 << 16;
     std::vector<Shown> shown;
-    PlaybackCounter playback;
-    const auto end = readEffect(
-        parsed->operands.front(), io, "render",
-        [](const std::string*, const model::ParsedEffect&) {},
-        [&](const LineBatch& batch) {
-            for (size_t k = 0; k < batch.size() && !playback.done(); ++k) {
-                const model::PlaybackWalk::Step step = playback.play(batch.rows[k]);
-                shown.push_back({step.interval, step.colour, step.white});
+    QTemporaryFile spilled;
+    bool spilling = false;
+    const auto spill = [&] {
+        if (!spilling) {
+            spilling = true;
+            if (!spilled.open()) {
+                throw model::AppError("cannot keep the steps in a temporary file: " +
+                                      spilled.errorString().toStdString());
             }
-            return !playback.done();
-        });
+        }
+        const qint64 bytes = static_cast<qint64>(shown.size() * sizeof(Shown));
+        if (spilled.write(reinterpret_cast<const char*>(shown.data()), bytes) != bytes) {
+            throw model::AppError("cannot keep the steps in a temporary file: " +
+                                  spilled.errorString().toStdString());
+        }
+        shown.clear();
+    };
+    PlaybackCounter playback;
+    std::optional<FileEnd> end;
+    try {
+        end = readEffect(
+            parsed->operands.front(), io, "render",
+            [](const std::string*, const model::ParsedEffect&) {},
+            [&](const LineBatch& batch) {
+                for (size_t k = 0; k < batch.size() && !playback.done(); ++k) {
+                    const model::PlaybackWalk::Step step = playback.play(batch.rows[k]);
+                    shown.push_back({step.interval, step.colour, step.white});
+                    if (shown.size() >= kHeldSteps) {
+                        spill();
+                    }
+                }
+                return !playback.done();
+            });
+    } catch (const model::AppError& e) {
+        io.err << "brev render: " << e.what() << "\n";
+        return kProblems;
+    }
     if (!end) {
         return kUsage;
     }
@@ -133,16 +164,28 @@ int runRender(const std::vector<std::string>& args, Streams io) {
         return kProblems;
     }
     int64_t start = 0;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const Shown& step = shown[i];
-        const bool held = summary.heldAt && i == *summary.heldAt;
-        const int from = total > 0 ? column(width, start, total) : 0;
-        const int to = held ? width : column(width, start + step.interval, total);
-        fillColumns(image, from, to, step.colour, step.white);
-        if (step.interval > 0) {
-            start += step.interval;
+    size_t i = 0;
+    const auto draw = [&](const Shown* steps, size_t count) {
+        for (size_t k = 0; k < count; ++k, ++i) {
+            const Shown& step = steps[k];
+            const bool held = summary.heldAt && i == *summary.heldAt;
+            const int from = total > 0 ? column(width, start, total) : 0;
+            const int to = held ? width : column(width, start + step.interval, total);
+            fillColumns(image, from, to, step.colour, step.white);
+            if (step.interval > 0) {
+                start += step.interval;
+            }
+        }
+    };
+    if (spilling) {
+        std::vector<Shown> back(kHeldSteps);
+        spilled.seek(0);
+        for (qint64 got; (got = spilled.read(reinterpret_cast<char*>(back.data()),
+                                             qint64(back.size() * sizeof(Shown)))) > 0;) {
+            draw(back.data(), static_cast<size_t>(got) / sizeof(Shown));
         }
     }
+    draw(shown.data(), shown.size());
     std::vector<Shown>().swap(shown);
 
     // Made whole in memory first: the file is then written as Save writes one.

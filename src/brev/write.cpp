@@ -3,15 +3,20 @@
 
 #include <algorithm>
 #include <istream>
+#include <memory>
 #include <ostream>
+#include <vector>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include "brev/brev.h"
 #include "brev/json_text.h"
 #include "model/app_error.h"
 #include "model/effect_file.h"
 #include "model/header_fields.h"
+#include "toolkit/file_io.h"
 #include "toolkit/text_file.h"
 
 namespace brev {
@@ -132,18 +137,123 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
         };
     }
 
-    // The rows become their step lines as they are read, through the editor's writer;
-    // the first row that cannot be written as given is told once the JSON is read whole.
-    model::LineList steps;
+    // The file is written as the JSON is read: the header line once the header is
+    // known, then the step lines as their rows come, to the hidden file that replaces
+    // FILE only once all is read and found right (a temporary file stands in for
+    // standard output, which takes nothing before then). Rows that come before the
+    // header keys wait in a temporary file of their own. Anything wrong is told once
+    // the JSON is read whole, as the first fault in the order below, and nothing is
+    // left written.
+    const bool toOutput = *output == "-";
+    std::unique_ptr<toolkit::PieceWriter> target;  // FILE
+    std::unique_ptr<QTemporaryFile> standIn;       // standard output's bytes, or the early rows
+    std::string writeFailure;                      // the first fault in writing
+    bool headerWritten = false;
+    bool discarding = false;  // a fault is certain: nothing more is written
+    std::string piece;        // step lines, each after its CR LF, not yet written
     model::StepList pending;
     size_t rows = 0;
     std::string rowRefusal;
-    const auto writePending = [&] {
-        const model::LineList lines = model::BuildEffectLineList(model::EffectHeader{}, pending);
-        for (size_t k = 1; k < lines.size(); ++k) {
-            steps.push_back(lines[k]);
+
+    const auto temporary = [&]() -> QTemporaryFile* {
+        auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                     QStringLiteral("/brev-write-XXXXXX"));
+        if (!file->open()) {
+            throw model::AppError("cannot keep the effect in a temporary file: " +
+                                  file->errorString().toStdString());
         }
-        pending = model::StepList();
+        standIn = std::move(file);
+        return standIn.get();
+    };
+    // The bytes of text in the system's code page, where it is UTF-8 the text itself, as
+    // the JSON's strings are.
+    const auto encoded = [](std::string_view text) -> QByteArray {
+        if (toolkit::kSystemIsUtf8) {
+            return QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
+        }
+        return toolkit::encodeText(std::string(text));
+    };
+    const auto writeOut = [&](std::string_view text) {
+        if (discarding || text.empty()) {
+            return;
+        }
+        try {
+            const QByteArray bytes = encoded(text);
+            if (toOutput) {
+                QTemporaryFile* file = standIn ? standIn.get() : temporary();
+                if (file->write(bytes.constData(), bytes.size()) != bytes.size()) {
+                    throw model::AppError("cannot keep the effect in a temporary file: " +
+                                          file->errorString().toStdString());
+                }
+                return;
+            }
+            if (!target) {
+                target = std::make_unique<toolkit::PieceWriter>(QFile::decodeName(output->c_str()),
+                                                                toolkit::PipeWait::Wait);
+            }
+            target->write(QByteArrayView(bytes));
+        } catch (const std::exception& e) {
+            writeFailure = e.what();
+            discarding = true;
+            target.reset();
+        }
+    };
+    // Rows that come before the header keys wait as they are, in UTF-8.
+    QTemporaryFile* early = nullptr;
+    const auto writeSteps = [&](std::string_view text) {
+        if (discarding || text.empty()) {
+            return;
+        }
+        if (headerWritten) {
+            writeOut(text);
+            return;
+        }
+        try {
+            if (!early) {
+                early = temporary();
+            }
+            if (early->write(text.data(), static_cast<qint64>(text.size())) !=
+                static_cast<qint64>(text.size())) {
+                throw model::AppError("cannot keep the rows in a temporary file: " +
+                                      early->errorString().toStdString());
+            }
+        } catch (const std::exception& e) {
+            writeFailure = e.what();
+            discarding = true;
+        }
+    };
+    const auto writePending = [&] {
+        if (!pending.empty()) {
+            const model::LineList lines =
+                model::BuildEffectLineList(model::EffectHeader{}, pending);
+            // The lines after the header's, each after its line end.
+            piece.append(lines.joined().substr(lines[0].size()));
+            pending = model::StepList();
+        }
+        writeSteps(piece);
+        piece.clear();
+    };
+    // The header line as Save writes it; nothing where the header is wrong.
+    const auto headerLine = [&](const EffectDocument& doc) -> std::optional<std::string> {
+        const auto slot = boxNumber(doc.slot, model::kMaxSlot);
+        const auto repeat = boxNumber(doc.repeat, model::kMaxRepeat);
+        if (!slot || !repeat || breaksLines(doc.name) || holdsComma(doc.name)) {
+            return std::nullopt;
+        }
+        // The boxes show their numbers plainly, and Save writes what they show.
+        const model::EffectHeader header{std::to_string(*slot), doc.name, std::to_string(*repeat)};
+        return model::BuildEffectLines(header, model::StepList(1)).front();
+    };
+    const RowsStart rowsStart = [&](const EffectDocument& sofar, const bool(&seen)[5]) {
+        if (!(seen[1] && seen[2] && seen[3])) {
+            return;  // the rows wait for the header
+        }
+        if (const auto line = headerLine(sofar)) {
+            headerWritten = true;
+            writeOut(*line);
+        } else {
+            discarding = true;  // refused once read
+        }
     };
     const RowSink takeRow = [&](const model::StepRecord& row, size_t number) {
         ++rows;
@@ -159,8 +269,14 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
             if (fault) {
                 rowRefusal = "row " + std::to_string(number) + ", cell " + std::to_string(c + 1) +
                              " holds " + fault;
+                discarding = true;
+                pending = model::StepList();
+                piece.clear();
                 return;
             }
+        }
+        if (discarding) {
+            return;
         }
         pending.push_back(row);
         if (pending.size() >= kRowBatch) {
@@ -170,7 +286,7 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
     std::string error;
     std::optional<EffectDocument> doc;
     try {
-        doc = readEffectJson(input, error, takeRow);
+        doc = readEffectJson(input, error, takeRow, rowsStart);
     } catch (const model::AppError& e) {
         io.err << "brev write: " << e.what() << "\n";
         return kUsage;
@@ -183,12 +299,10 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
         io.err << "brev write: " << where << ": " << what << "\n";
         return kUsage;
     };
-    const auto slot = boxNumber(doc->slot, model::kMaxSlot);
-    if (!slot) {
+    if (!boxNumber(doc->slot, model::kMaxSlot)) {
         return refuse("the slot \"" + doc->slot + "\" is no whole number from 0 to 6");
     }
-    const auto repeat = boxNumber(doc->repeat, model::kMaxRepeat);
-    if (!repeat) {
+    if (!boxNumber(doc->repeat, model::kMaxRepeat)) {
         return refuse("the repeat count \"" + doc->repeat +
                       "\" is no whole number from 0 to 65000");
     }
@@ -207,38 +321,47 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
         return kProblems;
     }
     writePending();
-
-    // The boxes show their numbers plainly, and Save writes what they show.
-    const model::EffectHeader header{std::to_string(*slot), doc->name, std::to_string(*repeat)};
-    model::LineList lines;
-    lines.push_back(model::BuildEffectLines(header, model::StepList(1)).front());
-    lines.append(steps);
-    steps = model::LineList();
-
-    const bool toOutput = *output == "-";
-    // The file's bytes: the text itself where the system's code page is UTF-8, as the
-    // JSON's strings are.
-    std::string_view bytes = lines.joined();
-    std::string encoded;
-#ifdef Q_OS_WIN
-    if (strict || toOutput) {
-        const QByteArray text = toolkit::encodeText(std::string(bytes));
-        encoded.assign(text.constData(), static_cast<size_t>(text.size()));
-        bytes = encoded;
+    if (!headerWritten && !discarding) {
+        // The rows came first: the header, then the rows that waited for it.
+        QTemporaryFile* waited = early;
+        std::unique_ptr<QTemporaryFile> keep = waited ? std::move(standIn) : nullptr;
+        headerWritten = true;
+        writeOut(*headerLine(*doc));
+        if (waited && !discarding) {
+            waited->seek(0);
+            std::vector<char> buffer(1 << 20);
+            for (qint64 got; (got = waited->read(buffer.data(), qint64(buffer.size()))) > 0;) {
+                writeOut(std::string_view(buffer.data(), static_cast<size_t>(got)));
+            }
+        }
     }
-#endif
+    if (!writeFailure.empty()) {
+        io.err << "brev write: " << writeFailure << "\n";
+        return kProblems;
+    }
+
+    // What was written, read back from the start.
+    qint64 readAt = 0;
+    const ByteSource readBack = [&](char* data, size_t size) -> size_t {
+        qint64 got = 0;
+        if (toOutput) {
+            standIn->flush();
+            standIn->seek(readAt);
+            got = standIn->read(data, static_cast<qint64>(size));
+        } else {
+            got = target->readBack(readAt, data, static_cast<qint64>(size));
+        }
+        if (got < 0) {
+            throw model::AppError("cannot read back what was written");
+        }
+        readAt += got;
+        return static_cast<size_t>(got);
+    };
     if (strict) {
         // The file as Load would read it back, checked as `brev check` checks it.
-        std::string_view rest = bytes;
-        const ByteSource fromBytes = [&rest](char* data, size_t size) {
-            const size_t count = std::min(size, rest.size());
-            std::copy(rest.data(), rest.data() + count, data);
-            rest.remove_prefix(count);
-            return count;
-        };
         const auto findings = checkEffect(
             [&](const HeadVisit& head, const BatchVisit& batch, const BatchPrepare& prepare) {
-                return readEffectFrom(fromBytes, *output, io, "write", head, batch, prepare);
+                return readEffectFrom(readBack, *output, io, "write", head, batch, prepare);
             },
             *output, io.err);
         if (!findings) {
@@ -251,11 +374,15 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
         }
     }
     if (toOutput) {
-        io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        readAt = 0;
+        std::vector<char> buffer(1 << 20);
+        for (size_t got; (got = readBack(buffer.data(), buffer.size())) > 0;) {
+            io.out.write(buffer.data(), static_cast<std::streamsize>(got));
+        }
         return kOk;
     }
     try {
-        toolkit::writeTextLines(QFile::decodeName(output->c_str()), lines, toolkit::PipeWait::Wait);
+        target->commit();
     } catch (const std::exception& e) {
         io.err << "brev write: " << e.what() << "\n";
         return kProblems;

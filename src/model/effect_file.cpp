@@ -1,5 +1,9 @@
 #include "model/effect_file.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -14,6 +18,8 @@ namespace {
 
 // A scanned line keeps at most this many fields; a step line as written has fourteen.
 constexpr std::size_t kLineFields = 15;
+// A step line as Save writes it: fourteen fields, the total last.
+constexpr std::size_t kWrittenCommas = 13;
 
 constexpr std::int32_t kMaxLevel = 255;
 constexpr std::int32_t kMaxMix = 100;
@@ -55,58 +61,112 @@ void appendNumber(Text& out, std::int64_t value) {
     out.append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
-// The fields of one line, stored as slices of one reused buffer so that scanning a
-// line allocates nothing once the buffer has grown to the longest line.
+// The fields of one line: a field of letters and digits only is a view into the line
+// itself; one with dropped bytes is made of its kept bytes in a buffer reused from line
+// to line, so that scanning allocates nothing once the buffer has grown to the longest
+// line. The fields are valid while the line and this scan are.
 class LineFields {
 public:
     void scan(std::string_view text) {
-        if (m_buffer.size() < text.size()) {
-            m_buffer.resize(text.size());
-        }
-        char* const out = m_buffer.data();
-        std::size_t length = 0;
-        // Locals rather than members: the byte stores through out could otherwise alias
-        // them and keep them in memory.
-        std::size_t count = 0;
-        std::size_t ends[kLineFields];
-        // Branch-free on the byte class: every byte is written but only a kept one
-        // advances, and the end of the current field is noted until a comma fixes it.
-        for (const char c : text) {
-            const unsigned char cls = kCharClasses.of[static_cast<unsigned char>(c)];
-            out[length] = c;
-            length += cls == kKept;
-            ends[count] = length;
-            count += cls == kSeparator;
-            if (count == kLineFields) {
-                break;  // nothing after the last field kept can be stored
+        const char* const in = text.data();
+        const std::size_t size = text.size();
+        m_count = 0;
+        m_writtenShape = false;
+        std::size_t start = 0;  // of the field being read
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they hold only letters, digits and commas, as
+        // nearly every line does: each comma ends a field that is a view into the line.
+        // A byte is a digit when byte - '0', and a letter when (byte | 0x20) - 'a', is
+        // below 10 or 26: shifted by 0x80, the unsigned test becomes a signed one.
+        const __m128i digitShift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+        const __m128i digitTop = _mm_set1_epi8(static_cast<char>(-128 + 10));
+        const __m128i lower = _mm_set1_epi8(0x20);
+        const __m128i letterShift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+        const __m128i letterTop = _mm_set1_epi8(static_cast<char>(-128 + 26));
+        const __m128i comma = _mm_set1_epi8(',');
+        for (; i + 16 <= size; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digitShift), digitTop);
+            const __m128i letter =
+                _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, lower), letterShift), letterTop);
+            const unsigned kept =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+            unsigned commas =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+            if ((kept | commas) != 0xFFFFu) {
+                break;  // a dropped byte: the bytes from here on one by one
+            }
+            while (commas != 0) {
+                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(commas));
+                m_fields[m_count++] = std::string_view(in + start, at - start);
+                start = at + 1;
+                if (m_count == kLineFields) {
+                    return;  // nothing after the last field kept can be stored
+                }
+                commas &= commas - 1;
             }
         }
-        std::copy(ends, ends + count, m_ends.begin());
-        m_count = count;
+#endif
+        bool anyDropped = false;
+        // One by one: a field with a dropped byte is gathered in the buffer.
+        if (m_buffer.size() < size) {
+            m_buffer.resize(size);
+        }
+        char* const out = m_buffer.data();
+        std::size_t length = 0;    // of the buffer in use
+        std::size_t gathered = 0;  // where the field being read starts in it
+        bool dropped = false;      // the field being read has lost a byte
+        for (; i < size; ++i) {
+            const char c = in[i];
+            const unsigned char cls = kCharClasses.of[static_cast<unsigned char>(c)];
+            if (cls == kSeparator) {
+                m_fields[m_count++] = dropped ? std::string_view(out + gathered, length - gathered)
+                                              : std::string_view(in + start, i - start);
+                if (m_count == kLineFields) {
+                    return;
+                }
+                start = i + 1;
+                dropped = false;
+            } else if (cls == kDropped && !dropped) {
+                dropped = true;
+                anyDropped = true;
+                gathered = length;
+                std::copy(in + start, in + i, out + length);
+                length += i - start;
+            } else if (dropped) {
+                out[length] = c;
+                length += cls == kKept;
+            }
+        }
+        // The text after the last comma is never stored.
+        m_writtenShape = !anyDropped && m_count == kWrittenCommas;
     }
 
     std::string_view operator[](std::size_t i) const {
-        if (i >= m_count) {
-            return {};
-        }
-        const std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
-        return std::string_view(m_buffer.data() + begin, m_ends[i] - begin);
+        return i < m_count ? m_fields[i] : std::string_view();
+    }
+    // The last line scanned held only letters, digits and the commas of the fourteen
+    // fields Save writes: its fields are its cells as they stand.
+    bool writtenShape() const {
+        return m_writtenShape;
     }
 
 private:
     std::string m_buffer;
-    std::array<std::size_t, kLineFields> m_ends{};
+    std::array<std::string_view, kLineFields> m_fields{};
     std::size_t m_count = 0;
+    bool m_writtenShape = false;
 };
 
 std::string_view bounded(std::string_view field, std::int32_t top, std::string_view topText) {
     return readIntLenient(field) > top ? topText : field;
 }
 
-// The row is a fresh empty one, so its cells are set by appending to them.
+// Sets every cell of the row from the fields of its step line.
 void fillRow(const LineFields& fields, StepRecord& row) {
     auto& cells = row.cells;
-    const auto set = [&cells](int col, std::string_view text) { cells[col].append(text); };
+    const auto set = [&cells](int col, std::string_view text) { cells[col].assign(text); };
     set(ColDuration, fields[0]);
     set(ColRed, bounded(fields[1], kMaxLevel, "255"));
     set(ColRedEffect, fields[2]);
@@ -114,18 +174,35 @@ void fillRow(const LineFields& fields, StepRecord& row) {
     set(ColGreenEffect, fields[4]);
     set(ColBlue, bounded(fields[5], kMaxLevel, "255"));
     set(ColBlueEffect, fields[6]);
-    // In 64 bits, so that a huge field still ends at the upper bound instead of wrapping.
-    std::int64_t white = std::int64_t{readIntLenient(fields[11])} * 100;
-    if (white > kMaxWhite) {
-        white = kMaxWhite;
+    const std::string_view hundreds = fields[11];
+    const auto twoDigits = [&hundreds] { return (hundreds[0] - '0') * 10 + (hundreds[1] - '0'); };
+    if (hundreds.size() == 2 && hundreds[0] >= '2' && hundreds[0] <= '6' && hundreds[1] >= '0' &&
+        hundreds[1] <= '9' && twoDigits() >= 27 && twoDigits() <= 65) {
+        // The usual white, two digits within the bounds: those digits and two zeros.
+        const char kelvin[4] = {hundreds[0], hundreds[1], '0', '0'};
+        set(ColWhite, std::string_view(kelvin, 4));
+    } else {
+        // In 64 bits, so that a huge field still ends at the upper bound instead of wrapping.
+        std::int64_t white = std::int64_t{readIntLenient(hundreds)} * 100;
+        if (white > kMaxWhite) {
+            white = kMaxWhite;
+        }
+        if (white < kMinWhite) {
+            white = kMinWhite;
+        }
+        cells[ColWhite].assign({});
+        appendNumber(cells[ColWhite], white);
     }
-    if (white < kMinWhite) {
-        white = kMinWhite;
-    }
-    appendNumber(cells[ColWhite], white);
     set(ColWhiteEffect, fields[8]);
     set(ColWhiteMix, bounded(fields[12], kMaxMix, "100"));
+    set(ColHidden, {});
 }
+
+// A row of a line that is no step line: empty. Rows of a step list are made empty.
+void clearRow(std::vector<StepRecord>& rows, std::size_t k) {
+    rows[k] = StepRecord();
+}
+void clearRow(StepList&, std::size_t) {}
 
 std::string headerLine(const EffectHeader& header) {
     std::string line;
@@ -189,17 +266,24 @@ void buildLines(const EffectHeader& header, const StepList& rows, Lines& lines) 
 // The rows of lines first..end-1 (first at least 1) into rows[0..end-first-1], which
 // are empty.
 template <typename Rows>
-void readRows(const LineList& lines, std::size_t first, std::size_t end, Rows& rows) {
+void readRows(const LineList& lines, std::size_t first, std::size_t end, Rows& rows,
+              std::vector<unsigned char>* shapes = nullptr) {
     LineFields fields;
+    if (shapes) {
+        shapes->assign(end - first, 0);
+    }
     for (std::size_t i = first; i < end; ++i) {
         const std::string_view text(lines[i]);
         // Blank lines are tested trimmed, but everything below works on the line as it is.
-        if (isBlank(text)) {
-            continue;
-        }
-        if (text.size() >= 3 && text[0] == '$' && text[1] == ',' && text.back() == '$') {
+        if (!isBlank(text) && text.size() >= 3 && text[0] == '$' && text[1] == ',' &&
+            text.back() == '$') {
             fields.scan(text.substr(2, text.size() - 3));
             fillRow(fields, rows[i - first]);
+            if (shapes) {
+                (*shapes)[i - first] = fields.writtenShape();
+            }
+        } else {
+            clearRow(rows, i - first);
         }
     }
 }
@@ -358,16 +442,22 @@ StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t e
 
 void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
                      std::vector<StepRecord>& rows) {
+    ParseEffectRows(lines, first, end, rows, nullptr);
+}
+
+void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
+                     std::vector<StepRecord>& rows, std::vector<unsigned char>* shapes) {
     end = std::min(end, lines.size());
     if (first < 1 || first >= end) {
         rows.clear();
+        if (shapes) {
+            shapes->clear();
+        }
         return;
     }
+    // Every row is set or emptied by the reading.
     rows.resize(end - first);
-    for (StepRecord& row : rows) {
-        row = StepRecord();
-    }
-    readRows(lines, first, end, rows);
+    readRows(lines, first, end, rows, shapes);
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

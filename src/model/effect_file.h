@@ -113,6 +113,11 @@ StepList ParseEffectRows(const LineList& lines, std::size_t first, std::size_t e
 // only briefly makes no record a row.
 void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
                      std::vector<StepRecord>& rows);
+// The same, noting in shapes (one for each row) which lines are step lines of the shape
+// Save writes: only letters, digits and the commas of fourteen fields, so that their
+// cells are their fields as they stand.
+void ParseEffectRows(const LineList& lines, std::size_t first, std::size_t end,
+                     std::vector<StepRecord>& rows, std::vector<unsigned char>* shapes);
 
 // The lines of a text: split at CR LF, a lone CR and a lone LF; a line end at
 // the very end starts no further line; a NUL ends the text.

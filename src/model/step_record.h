@@ -68,6 +68,14 @@ public:
     const char* data() const { return view().data(); }
     std::size_t size() const { return view().size(); }
     bool empty() const { return size() == 0; }
+    // Where the text lies in the cell itself: its bytes at the start of a block of 16 that
+    // may be read whole (past the text they are of no meaning); nullptr for a long text.
+    const char* block16() const { return onHeap() ? nullptr : m_bytes; }
+    // Replaces the text, as assigning a new cell does but without making one.
+    void assign(std::string_view text) {
+        release();
+        init(text);
+    }
     void append(std::string_view more) {
         if (empty()) {
             release();

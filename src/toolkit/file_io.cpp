@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -440,63 +441,87 @@ int syncFolder(const QString& folder) {
     return error;
 }
 
-void replaceFile(const QString& path, const QString& target, const struct stat* old,
-                 QByteArrayView bytes) {
+// The hidden file beside target that is renamed over it once complete.
+struct Replacement {
+    int fd = -1;
+    QString tempPath;
+    QString folder;
+};
+
+// Makes the hidden file for target, with the old file's bits and owner where it has
+// one. False, with nothing made, where the folder takes no new file but the old
+// file may be written in place; raises for any other failure.
+bool openReplacement(const QString& path, const QString& target, const struct stat* old,
+                     Replacement& made) {
     // A file its owner made read-only is not replaced behind the owner's back.
     if (old && ::access(native(target).constData(), W_OK) != 0) {
         writeError(path, systemReason(errno));
     }
     const QFileInfo info(target);
-    const QString folder = info.absolutePath();
-    QString tempPath;
+    made.folder = info.absolutePath();
     // A new file gets the usual bits (the umask applies); a replaced one its
     // old bits, set below, and until then none for others.
-    const int fd =
-        createUnique(folder + QStringLiteral("/.") + shortName(info.fileName()) + QLatin1Char('.'),
-                     &tempPath, old ? 0600 : 0666);
-    if (fd < 0) {
+    made.fd = createUnique(
+        made.folder + QStringLiteral("/.") + shortName(info.fileName()) + QLatin1Char('.'),
+        &made.tempPath, old ? 0600 : 0666);
+    if (made.fd < 0) {
         const int error = errno;
         if (old && (error == EACCES || error == EPERM)) {
-            writeInPlace(path, target, bytes);
-            return;
+            return false;
         }
         writeError(path, systemReason(error));
     }
-    int error = 0;
     if (old) {
-        struct stat made;
-        if (::fstat(fd, &made) == 0 && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
+        struct stat st;
+        if (::fstat(made.fd, &st) == 0 && (st.st_uid != old->st_uid || st.st_gid != old->st_gid)) {
             // Only allowed to the owner's own groups, or to root; else the
             // file becomes the writer's, as any new file would.
-            if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-                ::fchown(fd, uid_t(-1), old->st_gid);
+            if (::fchown(made.fd, old->st_uid, old->st_gid) != 0) {
+                ::fchown(made.fd, uid_t(-1), old->st_gid);
             }
         }
-        if (::fchmod(fd, old->st_mode & 07777) != 0) {
-            error = errno;
+        if (::fchmod(made.fd, old->st_mode & 07777) != 0) {
+            const int error = errno;
+            ::close(made.fd);
+            removeFile(made.tempPath);
+            writeError(path, systemReason(error));
         }
     }
-    if (!error) {
-        error = writeAll(fd, bytes.data(), bytes.size());
-    }
-    if (!error && !syncData(fd)) {
+    return true;
+}
+
+// Syncs the complete hidden file and renames it over target; error is that of the
+// writing, which instead drops the hidden file.
+void finishReplacement(const QString& path, const QString& target, Replacement& made, int error) {
+    if (!error && !syncData(made.fd)) {
         error = errno;
     }
-    if (::close(fd) != 0 && !error && errno != EINTR) {
+    if (::close(made.fd) != 0 && !error && errno != EINTR) {
         error = errno;
     }
-    if (!error && ::rename(native(tempPath).constData(), native(target).constData()) != 0) {
+    made.fd = -1;
+    if (!error && ::rename(native(made.tempPath).constData(), native(target).constData()) != 0) {
         error = errno;
     }
     if (error) {
-        removeFile(tempPath);
+        removeFile(made.tempPath);
         writeError(path, systemReason(error));
     }
-    if (const int synced = syncFolder(folder)) {
+    if (const int synced = syncFolder(made.folder)) {
         writeError(path, QStringLiteral("%1 The new content is in place, but a power loss may "
                                         "still undo the save.")
                              .arg(systemReason(synced)));
     }
+}
+
+void replaceFile(const QString& path, const QString& target, const struct stat* old,
+                 QByteArrayView bytes) {
+    Replacement made;
+    if (!openReplacement(path, target, old, made)) {
+        writeInPlace(path, target, bytes);
+        return;
+    }
+    finishReplacement(path, target, made, writeAll(made.fd, bytes.data(), bytes.size()));
 }
 
 #endif
@@ -563,6 +588,164 @@ void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait) {
     }
     replaceFile(path, target, &st, bytes);
 #endif
+}
+
+struct PieceWriter::State {
+    QString path;
+    PipeWait wait = PipeWait::Refuse;
+    qint64 written = 0;
+    bool committed = false;
+#ifndef Q_OS_WIN
+    // Straight into the hidden file that replaces the target.
+    bool direct = false;
+    QString target;
+    Replacement made;
+#endif
+    // Elsewhere the pieces wait here until commit().
+    std::unique_ptr<QTemporaryFile> spool;
+
+    void openSpool() {
+        spool = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/brevanto-pieces-XXXXXX"));
+        if (!spool->open()) {
+            writeError(path, spool->errorString());
+        }
+    }
+};
+
+PieceWriter::PieceWriter(const QString& path, PipeWait wait) : m_state(new State) {
+    std::unique_ptr<State> state(m_state);
+    state->path = path;
+    state->wait = wait;
+#ifndef Q_OS_WIN
+    // The target as writeFileBytes() finds it: only a regular file, or none, is
+    // replaced through a hidden file; everything else takes the content whole.
+    bool replace = false;
+    struct stat st;
+    const struct stat* old = nullptr;
+    if (ownDescriptor(path) < 0) {
+        state->target = path;
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            const QString canonical = info.canonicalFilePath();
+            state->target = canonical.isEmpty() ? info.symLinkTarget() : canonical;
+        }
+        if (ownDescriptor(state->target) < 0) {
+            if (::stat(native(state->target).constData(), &st) != 0) {
+                if (errno != ENOENT) {
+                    writeError(path, systemReason(errno));
+                }
+                replace = true;
+            } else if (S_ISREG(st.st_mode)) {
+                replace = true;
+                old = &st;
+            }
+        }
+    }
+    if (replace && openReplacement(path, state->target, old, state->made)) {
+        state->direct = true;
+    } else {
+        state->openSpool();
+    }
+#else
+    state->openSpool();
+#endif
+    state.release();
+}
+
+PieceWriter::~PieceWriter() {
+#ifndef Q_OS_WIN
+    if (m_state->direct && !m_state->committed && m_state->made.fd >= 0) {
+        ::close(m_state->made.fd);
+        removeFile(m_state->made.tempPath);
+    }
+#endif
+    delete m_state;
+}
+
+void PieceWriter::write(QByteArrayView piece) {
+    State& state = *m_state;
+#ifndef Q_OS_WIN
+    if (state.direct) {
+        if (const int error = writeAll(state.made.fd, piece.data(), piece.size())) {
+            writeError(state.path, systemReason(error));
+        }
+        state.written += piece.size();
+        return;
+    }
+#endif
+    if (state.spool->pos() != state.written) {
+        state.spool->seek(state.written);
+    }
+    if (state.spool->write(piece.data(), piece.size()) != piece.size()) {
+        writeError(state.path, state.spool->errorString());
+    }
+    state.written += piece.size();
+}
+
+qint64 PieceWriter::size() const {
+    return m_state->written;
+}
+
+qint64 PieceWriter::readBack(qint64 offset, char* data, qint64 size) const {
+    State& state = *m_state;
+    size = std::min(size, state.written - offset);
+    if (size <= 0) {
+        return 0;
+    }
+#ifndef Q_OS_WIN
+    if (state.direct) {
+        qint64 done;
+        do {
+            done = ::pread(state.made.fd, data, size_t(std::min(size, kChunk)), off_t(offset));
+        } while (done < 0 && errno == EINTR);
+        if (done < 0) {
+            writeError(state.path, systemReason(errno));
+        }
+        return done;
+    }
+#endif
+    if (!state.spool->flush() || !state.spool->seek(offset)) {
+        writeError(state.path, state.spool->errorString());
+    }
+    const qint64 done = state.spool->read(data, size);
+    if (done < 0) {
+        writeError(state.path, state.spool->errorString());
+    }
+    return done;
+}
+
+void PieceWriter::commit() {
+    State& state = *m_state;
+    if (state.committed) {
+        return;
+    }
+    state.committed = true;
+#ifndef Q_OS_WIN
+    if (state.direct) {
+        finishReplacement(state.path, state.target, state.made, 0);
+        return;
+    }
+#endif
+    if (!state.spool->flush()) {
+        writeError(state.path, state.spool->errorString());
+    }
+    // Mapped rather than read: its pages are the file system's, not the program's own.
+    if (state.written == 0) {
+        writeFileBytes(state.path, QByteArrayView(), state.wait);
+        return;
+    }
+    uchar* mapped = state.spool->map(0, state.written);
+    if (!mapped) {
+        writeError(state.path, state.spool->errorString());
+    }
+    struct Unmap {
+        QTemporaryFile& file;
+        uchar* at;
+        ~Unmap() { file.unmap(at); }
+    } unmap{*state.spool, mapped};
+    writeFileBytes(state.path, QByteArrayView(reinterpret_cast<const char*>(mapped), state.written),
+                   state.wait);
 }
 
 namespace {

@@ -28,6 +28,34 @@ enum class PipeWait { Refuse, Wait };
 // Raises "Cannot create file ..." with the path and the system's reason.
 void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait = PipeWait::Refuse);
 
+// A file written piece by piece, put in place as writeFileBytes() puts bytes,
+// so that a long content is never held whole: where the file is a regular one,
+// or none, the pieces go straight to the hidden file beside it that commit()
+// syncs and renames over it; anywhere else (a pipe, a device, a descriptor, a
+// file whose folder takes no new file) they wait in a temporary file that
+// commit() hands to writeFileBytes(). A writer dropped without commit() leaves
+// nothing behind and the file as it was. Each call raises "Cannot create file
+// ..." with the path and the system's reason.
+class PieceWriter {
+public:
+    explicit PieceWriter(const QString& path, PipeWait wait = PipeWait::Refuse);
+    ~PieceWriter();
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+
+    void write(QByteArrayView piece);
+    // The bytes written so far.
+    qint64 size() const;
+    // Reads back up to size bytes of what was written, from offset on; gives the
+    // count, 0 at the end.
+    qint64 readBack(qint64 offset, char* data, qint64 size) const;
+    void commit();
+
+private:
+    struct State;
+    State* m_state;
+};
+
 // The largest file the editor loads: an effect of a million steps takes
 // 66 MB, and holding a file takes several times its size in memory.
 constexpr qint64 kMaxLoadBytes = qint64(512) * 1024 * 1024;

@@ -1,5 +1,9 @@
 #include "toolkit/text_stream.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
@@ -10,6 +14,27 @@
 namespace toolkit {
 
 namespace {
+
+// Where the first byte of code '\r' or below (a line end, or a NUL) stands from i on, or
+// size: lines are long runs of other bytes, looked at sixteen at a time.
+inline std::size_t nextControl(const char* data, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes));
+        if (found != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) <= '\r') {
+            return i;
+        }
+    }
+    return size;
+}
 
 bool startsWith(const std::string& bytes, std::string_view mark) {
     return bytes.compare(0, mark.size(), mark) == 0 && bytes.size() >= mark.size();
@@ -168,11 +193,8 @@ void LineStream::split(std::string_view text, LineSink& sink) {
             start = 1;
         }
     }
-    for (std::size_t i = start; i < size; ++i) {
+    for (std::size_t i = start; (i = nextControl(data, i, size)) < size; ++i) {
         const char c = data[i];
-        if (static_cast<unsigned char>(c) > '\r') {
-            continue;
-        }
         if (c == '\n' || c == '\r') {
             endLine(text.substr(start, i - start), sink);
             if (c == '\r') {

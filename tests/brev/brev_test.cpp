@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QImage>
 #include <QString>
 
@@ -233,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "field, and the 2 past the fifteenth are ignored",
                    "2: white field \"SMOOTH\" is no number: white is read as 2700 K",
                    "2: green \"OOTH\" has no digits: showing this step stops",
+                   "2: red effect \"SM\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Smooth",
                    "2: green effect \"2\" is neither SMOOTH nor EDGE",
                    "2: blue effect \"3\" is neither SMOOTH nor EDGE",
                    "2: white effect \"0\" is neither SMOOTH nor EDGE"}},
@@ -243,6 +246,26 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"NulEndsTheText",
                   fixture("NulEndsTheText"),
                   {"3: NUL character: the reader stops here", "3: not a step line"}},
+        CheckCase{"TransitionWordsByHand",
+                  fixture("TransitionWordsByHand"),
+                  {"2: red effect \"SMOTH\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Smooth (it holds \"SM\"), but the table shows \"SMOTH\" and Save writes it "
+                   "back as it is; Update on this step writes SMOOTH",
+                   "2: blue effect \"xEDGx\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Edge (it holds \"EDG\"), but the table shows \"xEDGx\" and Save writes it "
+                   "back as it is; Update on this step writes EDGE",
+                   "2: white effect \"smooth\" is neither SMOOTH nor EDGE: the white channel "
+                   "keeps its transition kind",
+                   "3: red effect \"EDGESM\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Smooth (it holds \"SM\")",
+                   "3: green effect \"EDG\" is neither SMOOTH nor EDGE: the editor takes it for "
+                   "Edge"}},
+        CheckCase{"FieldTooFewAndTooMany",
+                  fixture("FieldTooFewAndTooMany"),
+                  {"3: only 13 fields where 14 are written: the missing ones read as empty",
+                   "3: mix \"\" shows as 0 in the white share field",
+                   "5: 15 fields where 14 are written: a comma in a cell shifts every later "
+                   "field"}},
         CheckCase{"WrongTotal",
                   "#1,a,1,#\n$,100,0,EDGE,64,SMOOTH,255,EDGE,0,EDGE,0,EDGE,27,0,447$",
                   {"2: total \"447\" differs from the computed 446 (the reader ignores it; saving "
@@ -256,6 +279,12 @@ TEST(BrevCheckFiles, ChecksEveryFileAndSaysWhichCannotBeRead) {
     const std::string missing = folder.path("missing.brev");
 
     EXPECT_EQ(runBrev({"check", good, good}).status, brev::kOk);
+    // A file with findings anywhere in the list makes the status, also the first.
+    const BrevResult first = runBrev({"check", odd, good});
+    EXPECT_EQ(first.status, brev::kProblems);
+    EXPECT_EQ(first.out.rfind(odd + ":1: ", 0), 0u) << first.out;
+    EXPECT_EQ(first.out.find(good + ":"), std::string::npos) << first.out;
+    EXPECT_EQ(runBrev({"check", good, odd, good}).status, brev::kProblems);
     const BrevResult found = runBrev({"check", good, odd});
     EXPECT_EQ(found.status, brev::kProblems);
     EXPECT_EQ(found.out.rfind(odd + ":1: ", 0), 0u) << found.out;
@@ -693,6 +722,184 @@ TEST(BrevWrite, AnUnwritableFileIsReportedAndNothingIsLeft) {
     EXPECT_FALSE(FileFolder::exists(out));
 }
 
+// ---- write, as the rows come --------------------------------------------------------------
+
+namespace {
+
+// Varied rows over several of the batches the rows are written in: plain steps, empty and
+// long cells, letters, non-ASCII text, short rows and hidden cells.
+model::StepList streamedRows(size_t count) {
+    model::StepList rows(count);
+    uint32_t state = 33;
+    const auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    static const char* const kOdd[] = {"",
+                                       "SMOTH",
+                                       "x12",
+                                       "caf\xC3\xA9",
+                                       "0x1FF",
+                                       "-5",
+                                       "a long cell text past the inline room of a cell"};
+    for (size_t i = 0; i < count; ++i) {
+        for (int c = 0; c < model::kStepColumns; ++c) {
+            const uint32_t pick = next(20);
+            rows[i].cells[c] = pick < 2                       ? kOdd[next(7)]
+                               : c == model::ColHidden        ? ""
+                               : c % 2 == 0 && c > 0 && c < 9 ? (pick < 11 ? "SMOOTH" : "EDGE")
+                                                              : std::to_string(next(70000));
+        }
+    }
+    return rows;
+}
+
+std::string streamedJson(const model::EffectHeader& header, const model::StepList& rows,
+                         bool rowsFirst, bool shortRows = true) {
+    std::string rowText = "[";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rowText += i == 0 ? "\n  [" : ",\n  [";
+        // Short rows leave their last cells out; the hidden cell goes with the others.
+        const int cells = shortRows && i % 7 == 3 ? 4 : model::kStepColumns;
+        for (int c = 0; c < cells; ++c) {
+            if (c > 0) {
+                rowText += ", ";
+            }
+            brev::appendJsonString(rowText, rows[i].cells[c]);
+        }
+        rowText += ']';
+    }
+    rowText += "\n]";
+    std::string head = "\"header\": true, \"name\": ";
+    brev::appendJsonString(head, header.name);
+    head += ", \"slot\": \"" + header.slot + "\", \"repeat\": \"" + header.repeat + "\"";
+    return rowsFirst ? "{\"rows\": " + rowText + ", " + head + "}\n"
+                     : "{" + head + ", \"rows\": " + rowText + "}\n";
+}
+
+// The names in the folder, so that a write that failed is seen to leave no hidden file.
+std::vector<std::string> folderEntries(const FileFolder& folder) {
+    std::vector<std::string> names;
+    for (const QString& name :
+         QDir(QString::fromStdString(folder.path("")))
+             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        names.push_back(name.toStdString());
+    }
+    return names;
+}
+
+}  // namespace
+
+// The file written as the rows come holds the very bytes the editor's writer makes of
+// the rows whole, whichever key comes first and wherever it goes.
+TEST(BrevWriteStreamed, GivesTheBytesOfTheWholeWriting) {
+    const model::EffectHeader header{"4", "Caf\xC3\xA9 long", "65000"};
+    model::StepList rows = streamedRows(10000);
+    for (size_t i = 3; i < rows.size(); i += 7) {
+        for (int c = 4; c < model::kStepColumns; ++c) {
+            rows[i].cells[c] = "";  // as the short rows of the JSON leave them
+        }
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].cells[model::ColHidden] = "";  // never written
+    }
+    const std::string whole = model::joinLines(model::BuildEffectLines(header, rows));
+    FileFolder folder;
+    for (const bool rowsFirst : {false, true}) {
+        SCOPED_TRACE(rowsFirst ? "rows first" : "rows last");
+        const std::string json = streamedJson(header, rows, rowsFirst);
+        const std::string out = folder.write("out.brev", "old");
+        const BrevResult written = runBrev({"write", "-", "-o", out}, json);
+        ASSERT_EQ(written.status, brev::kOk) << written.err;
+        EXPECT_TRUE(FileFolder::read(out) == whole);
+        const BrevResult toOutput = runBrev({"write", "-", "-o", "-"}, json);
+        EXPECT_EQ(toOutput.status, brev::kOk) << toOutput.err;
+        EXPECT_TRUE(toOutput.out == whole);
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.brev"});
+    }
+}
+
+// A fault late in a long document, in the JSON, in a row or in a header key that comes
+// after the rows, is told as before, and leaves the file as it was and nothing beside it.
+TEST(BrevWriteStreamed, AFaultLateInTheDocumentWritesNothing) {
+    const model::EffectHeader header{"1", "n", "2"};
+    const model::StepList rows = streamedRows(9000);
+    const std::string good = streamedJson(header, rows, false);
+    const std::string goodRowsFirst = streamedJson(header, rows, true);
+    // The place of row 8999 in the document, to break it there.
+    const size_t late = good.rfind("\n  [");
+    const size_t lateLine =
+        static_cast<size_t>(std::count(good.begin(), good.begin() + late, '\n')) + 2;
+    const struct {
+        const char* name;
+        std::string json;
+        std::string message;
+    } cases[] = {
+        {"CellNull", good.substr(0, late) + "\n  [null]\n]}",
+         "line " + std::to_string(lateLine) +
+             ", column 4: row 9000, cell 1 must be a string or a whole number of 0 or more, "
+             "found null"},
+        {"CutOff", good.substr(0, good.size() - 10),
+         "found the end of the text: the text is cut off"},
+        {"CellWithComma", good.substr(0, late) + "\n  [\"1,2\"]\n]}",
+         "row 9000, cell 1 holds a comma"},
+        {"SlotAfterTheRows",
+         goodRowsFirst.substr(0, goodRowsFirst.rfind("\"slot\": \"1\"")) + "\"slot\": \"7\"" +
+             goodRowsFirst.substr(goodRowsFirst.rfind("\"slot\": \"1\"") + 11),
+         "the slot \"7\" is no whole number from 0 to 6"},
+        {"TrailingText", good + "x", "unexpected text after the object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFolder folder;
+        const std::string out = folder.write("out.brev", "old");
+        const BrevResult result = runBrev({"write", "-", "-o", out}, c.json);
+        EXPECT_EQ(result.status, brev::kUsage);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(FileFolder::read(out), "old");
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.brev"});
+        // Nor is a new file made.
+        const BrevResult fresh = runBrev({"write", "-", "-o", folder.path("new.brev")}, c.json);
+        EXPECT_EQ(fresh.status, brev::kUsage);
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.brev"});
+        const BrevResult toOutput = runBrev({"write", "-", "-o", "-"}, c.json);
+        EXPECT_EQ(toOutput.status, brev::kUsage);
+        EXPECT_EQ(toOutput.out, "");
+    }
+}
+
+// With --strict the file written as the rows come is checked before it replaces the old
+// one: a finding on the last row leaves the old file and no hidden one.
+TEST(BrevWriteStreamed, StrictDropsTheWrittenFileOnAFinding) {
+    model::StepList rows(9000);
+    // Rows as brev json prints them from a clean file.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].cells = {"100", "1", "SMOOTH", "2", "EDGE", "3", "EDGE", "3000", "EDGE", "5", ""};
+    }
+    rows[rows.size() - 1].cells[model::ColRedEffect] = "SMOTH";
+    const std::string json = streamedJson({"1", "n", "2"}, rows, false, false);
+    FileFolder folder;
+    const std::string out = folder.write("out.brev", "old");
+    const BrevResult strict = runBrev({"write", "--strict", "-", "-o", out}, json);
+    EXPECT_EQ(strict.status, brev::kProblems);
+    EXPECT_NE(strict.err.find(out + ":9001: red effect \"SMOTH\" is neither SMOOTH nor EDGE"),
+              std::string::npos)
+        << strict.err;
+    EXPECT_NE(strict.err.find("the file would have 1 finding; nothing written"), std::string::npos);
+    EXPECT_EQ(FileFolder::read(out), "old");
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.brev"});
+    const BrevResult toOutput = runBrev({"write", "--strict", "-", "-o", "-"}, json);
+    EXPECT_EQ(toOutput.status, brev::kProblems);
+    EXPECT_EQ(toOutput.out, "");
+    // Without the finding it is written.
+    rows[rows.size() - 1].cells[model::ColRedEffect] = "SMOOTH";
+    const BrevResult clean = runBrev({"write", "--strict", "-", "-o", out},
+                                     streamedJson({"1", "n", "2"}, rows, false, false));
+    EXPECT_EQ(clean.status, brev::kOk) << clean.err;
+    EXPECT_TRUE(FileFolder::read(out) ==
+                model::joinLines(model::BuildEffectLines({"1", "n", "2"}, rows)));
+}
+
 // ---- render --------------------------------------------------------------------------------
 
 namespace {
@@ -897,8 +1104,20 @@ TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
     };
     const BrevResult check = runBrev({"check", "-"}, text);
     EXPECT_EQ(check.status, brev::kProblems);
-    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 412726);
+    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 424337);
     EXPECT_EQ(digest(check.out),
+              "79fd3127ce140885b25bebbd279750da6aacbe333192ac5619caea094aa92eb3");
+    // Without the findings on transition words that the row copy takes for a kind (the
+    // whole reading did not report those), the findings are those of the whole reading.
+    std::string wholeFindings;
+    std::istringstream lines(check.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("is neither SMOOTH nor EDGE: the editor takes it for") == std::string::npos) {
+            wholeFindings += line + "\n";
+        }
+    }
+    EXPECT_EQ(std::count(wholeFindings.begin(), wholeFindings.end(), '\n'), 412726);
+    EXPECT_EQ(digest(wholeFindings),
               "19a579bee9491976fd9d4204600abe89e1ca23d6a600ef5da860bd52b1deb3b3");
     const BrevResult json = runBrev({"json", "-"}, text);
     EXPECT_EQ(digest(json.out), "9070bdd2768f31324023fa200502dd7bd8f53504a3b25fe030f8fbe4fd1f7247");
@@ -911,6 +1130,32 @@ TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
     const BrevResult runs = runBrev({"check", "-"}, plainRunsAndOddSteps(200000));
     EXPECT_EQ(std::count(runs.out.begin(), runs.out.end(), '\n'), 162115);
     EXPECT_EQ(digest(runs.out), "f0499d8ec08f1b2871628a345a1a9dd41243afbe52f2f16295d1eba6ba981cbe");
+}
+
+// brev info passes over runs of plain steps without copying each: the playback time it
+// tells is that of the walk over every row, with and without holds.
+TEST(BrevLongFile, InfoTellsThePlaybackOfEveryRowWalked) {
+    std::string noHolds;
+    std::istringstream lines(plainRunsAndOddSteps(100000));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("$,0,", 0) != 0) {
+            noHolds += line + "\n";
+        }
+    }
+    FileFolder folder;
+    for (const std::string& text : {noHolds, plainRunsAndOddSteps(100000)}) {
+        const std::string path = folder.write("runs.brev", text);
+        std::ostringstream none;
+        std::istringstream in;
+        const auto file = brev::readEffectFile(path, brev::Streams{in, none, none}, "info");
+        ASSERT_TRUE(file);
+        const brev::PlaybackSummary walked = brev::summarisePlayback(*file);
+        const std::string expected =
+            walked.heldAt ? "playback: holds at step " + std::to_string(*walked.heldAt + 1) + "\n"
+                          : "playback: " + std::to_string(walked.totalMs) + " ms\n";
+        const BrevResult info = runBrev({"info", path});
+        EXPECT_NE(info.out.find("\n" + expected), std::string::npos) << info.out << expected;
+    }
 }
 
 // Read piece by piece, a text gives the very lines that reading it whole gives, wherever

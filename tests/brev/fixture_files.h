@@ -86,6 +86,19 @@ inline std::vector<FixtureFile> fixtureFiles() {
         {"LoneCarriageReturns",
          "#1,Cr,2,#\r$,50,1,SMOOTH,2,EDGE,3,SMOOTH,0,EDGE,0,EDGE,40,5,"
          "0$\r\r$,60,4,EDGE,5,EDGE,6,EDGE,0,EDGE,0,EDGE,47,5,127$\r"},
+        // Hand-edited transition words: the row copy takes any text holding "SM" for
+        // Smooth, else one holding "EDG" for Edge, and Save writes the text back.
+        {"TransitionWordsByHand",
+         "#1,Typo,2,#\n$,100,1,SMOTH,2,EDGE,3,xEDGx,0,smooth,0,smooth,30,5,141$\n"
+         "$,200,4,EDGESM,5,EDG,6,SMOOTH,0,SMOOTH,0,SMOOTH,40,5,260$"},
+        // A field too few and one too many, between plain steps.
+        {"FieldTooFewAndTooMany",
+         "#1,Fields,2,#\n$,100,1,SMOOTH,2,EDGE,3,SMOOTH,0,EDGE,0,EDGE,30,5,141$\n"
+         "$,100,1,SMOOTH,2,EDGE,3,SMOOTH,0,EDGE,0,EDGE,30,5$\n"
+         "$,100,1,SMOOTH,2,EDGE,3,SMOOTH,0,EDGE,0,EDGE,30,5,141$\n"
+         "$,100,1,SMOOTH,2,EDGE,3,SMOOTH,0,EDGE,0,EDGE,30,5,141,141$\n"
+         "$,100,1,SMOOTH,2,EDGE,3,SMOOTH,0,EDGE,0,EDGE,30,5,141$\n"
+         "$,100,1,SMOOTH,2,EDGE,3,SMOOTH,0,EDGE,0,EDGE,30,5,141$"},
         {"LongName", "#1," + std::string(40000, 'n') +
                          ",2,#\n$,50,1,SMOOTH,2,EDGE,3,SMOOTH,0,"
                          "EDGE,0,EDGE,40,5,0$"},

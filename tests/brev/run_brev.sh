@@ -79,14 +79,31 @@ limited "$BREV" info "$DIR/fifo" 2>"$DIR/err.txt"; [[ $? -eq 2 ]] || fail "info 
 wait
 grep -q "line 1 is longer than" "$DIR/err.txt" || fail "info of an endless FIFO: message"
 
-# Memory that runs out is told, with exit 2, not an abort: rows without end.
-if [[ $SANITIZED -eq 0 ]]; then
-    { printf '{"header": true, "name": "n", "slot": "1", "repeat": "1", "rows": ['; yes '["1"],'; } |
-        LIMIT_KB=400000 limited "$BREV" write - -o "$DIR/rows.brev" 2>"$DIR/err.txt"
-    [[ ${PIPESTATUS[1]} -eq 2 ]] || fail "write of endless rows: exit status"
-    grep -q "out of memory" "$DIR/err.txt" || fail "write of endless rows: message"
-    [[ ! -e "$DIR/rows.brev" ]] || fail "write of endless rows wrote a file"
-fi
+# Rows are written as they are read: a long document needs no more memory than a short
+# one, and one cut off late leaves nothing, not even its hidden file.
+rows() { printf '{"header": true, "name": "n", "slot": "1", "repeat": "1", "rows": [["1"]'; yes ',["1"]' | head -n "$1"; }
+{ rows 2000000; printf ']}'; } | LIMIT_KB=400000 limited "$BREV" write - -o "$DIR/rows.brev" 2>"$DIR/err.txt" ||
+    fail "write of many rows: $(cat "$DIR/err.txt")"
+[[ "$(tr -cd '\n' <"$DIR/rows.brev" | wc -c)" -eq 2000001 ]] || fail "write of many rows: the lines"
+printf old >"$DIR/rows.brev"
+rows 2000000 | LIMIT_KB=400000 limited "$BREV" write - -o "$DIR/rows.brev" 2>"$DIR/err.txt"
+[[ $? -eq 2 ]] || fail "write of rows cut off: exit status"
+grep -q "line 2000001, column 1: .*the text is cut off" "$DIR/err.txt" || fail "write of rows cut off: message"
+[[ "$(cat "$DIR/rows.brev")" == old ]] || fail "write of rows cut off changed the file"
+[[ -z "$(ls -A "$DIR" | grep rows.brev.)" ]] || fail "write of rows cut off left its hidden file"
+# A FIFO gets the whole file once all is read, and nothing of a document cut off late.
+mkfifo "$DIR/out.fifo"
+cat "$DIR/out.fifo" >"$DIR/from-fifo.brev" &
+{ rows 10000; printf ']}'; } | "$BREV" write - -o "$DIR/out.fifo" || fail "write to a FIFO"
+wait
+{ rows 10000; printf ']}'; } | "$BREV" write - -o "$DIR/direct.brev" || fail "write of rows"
+cmp -s "$DIR/from-fifo.brev" "$DIR/direct.brev" || fail "write to a FIFO: the bytes"
+cat "$DIR/out.fifo" >"$DIR/from-fifo.brev" &
+rows 10000 | "$BREV" write - -o "$DIR/out.fifo" 2>/dev/null; [[ $? -eq 2 ]] || fail "write cut off to a FIFO"
+# Nothing was written, so the FIFO was never opened: the reader is let go by another writer.
+: >"$DIR/out.fifo"
+wait
+[[ ! -s "$DIR/from-fifo.brev" ]] || fail "write cut off to a FIFO wrote to it"
 fi
 
 "$BREV" render "$DIR/sunrise.brev" -o - >"$DIR/stdout.png" || fail "render -o -"
