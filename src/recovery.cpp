@@ -485,7 +485,7 @@ std::vector<LeftCopy> Keeper::leftCopies(QStringList* setAside) const {
             }
         }
         if (!snapshot) {
-            const QString aside = m_folder + QStringLiteral("/set-aside-") + entry.fileName();
+            const QString aside = entry.filePath() + QStringLiteral(".set-aside");
             QFile::remove(aside);
             QFile::rename(entry.filePath(), aside);
             if (setAside) {

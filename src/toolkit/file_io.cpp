@@ -180,15 +180,21 @@ int copyAll(int from, int to) {
     }
 }
 
+// prefix and six random characters.
+QString randomName(const QString& prefix) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = prefix;
+    for (int i = 0; i < 6; ++i) {
+        name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+    }
+    return name;
+}
+
 // A new file beside prefix's folder, named prefix and six random characters,
 // open for writing; -1 with errno when none can be made.
 int createUnique(const QString& prefix, QString* made, int mode = 0600) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = prefix;
-        for (int i = 0; i < 6; ++i) {
-            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
-        }
+        const QString name = randomName(prefix);
         const int fd = createNew(name, mode);
         if (fd >= 0 || errno != EEXIST) {
             *made = name;
@@ -568,15 +574,9 @@ void replaceFile(const QString& path, const QString& target, const struct stat* 
         if (!old && linkAnonymous(fd, target)) {
             linked = true;
         } else {
+            // The link itself makes the name, or finds it taken.
             for (int attempt = 0; attempt < 100 && tempPath.isEmpty(); ++attempt) {
-                QString name;
-                const int probe = createUnique(hiddenPrefix, &name);
-                if (probe < 0) {
-                    error = errno;
-                    break;
-                }
-                ::close(probe);
-                ::unlink(native(name).constData());
+                const QString name = randomName(hiddenPrefix);
                 if (linkAnonymous(fd, name)) {
                     tempPath = name;
                 } else if (errno != EEXIST) {
