@@ -344,6 +344,11 @@ void Keeper::wait() {
     m_idle.wait(hold, [this] { return m_job == Job::None && !m_busy; });
 }
 
+bool Keeper::idle() const {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_job == Job::None && !m_busy;
+}
+
 QString Keeper::lastError() const {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_error;

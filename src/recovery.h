@@ -74,6 +74,8 @@ public:
     void takeOver(const LeftCopy& left);
     // Waits until every request so far is carried out.
     void wait();
+    // Whether every request so far is carried out.
+    bool idle() const;
 
     QString folder() const { return m_folder; }
     QString copyPath() const { return m_copyPath; }
