@@ -2,6 +2,7 @@
 // copy of everything a Save would lose is kept (see recovery.h); at start,
 // copies of editors that no longer run and saves cut short are offered back.
 
+#include <iterator>
 #include <limits>
 
 #include <QDir>

@@ -235,9 +235,6 @@ qint64 endOf(int fd) {
     return _lseeki64(fd, 0, SEEK_END);
 }
 void holdLock(int) {}
-bool tryLock(int) {
-    return true;
-}
 #else
 qint64 endOf(int fd) {
     return ::lseek(fd, 0, SEEK_END);
@@ -861,7 +858,7 @@ QString fullPathOf(const QString& path) {
 
 std::vector<InterruptedSave> interruptedSaves() {
     std::vector<InterruptedSave> found;
-    const QString folder = privateStateFolder();
+    const QString folder = existingPrivateStateFolder();
     if (folder.isEmpty()) {
         return found;
     }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -85,6 +86,13 @@ QString privateStateFolder(QString* reason) {
     }
     return folder;
 #endif
+}
+
+QString existingPrivateStateFolder() {
+    if (!QFileInfo(stateBase() + QStringLiteral("/recovery")).isDir()) {
+        return QString();
+    }
+    return privateStateFolder();
 }
 
 bool syncFolderEntries(const QString& folder) {

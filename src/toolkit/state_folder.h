@@ -13,6 +13,9 @@ namespace toolkit {
 // user's own (not a link), and is closed to others if it was not. Gives the
 // path, or an empty string with the reason in *reason.
 QString privateStateFolder(QString* reason = nullptr);
+// The same folder for a look only: empty when it does not exist yet, so that
+// a reader leaves no folder behind.
+QString existingPrivateStateFolder();
 
 // Syncs a folder's entries to disk (a no-op where the system has no such
 // call); false with errno on failure.
