@@ -372,8 +372,9 @@ void Keeper::run() {
         }
         snapshot.reset();
         hold.lock();
-        if (job != Job::None) {
-            // The left copies are replaced by this one, or their work is settled.
+        // The left copies are replaced by this one once it is written, or
+        // their work is settled.
+        if ((job == Job::Keep && m_error.isEmpty() && !m_id.isEmpty()) || job == Job::Discard) {
             for (const QString& path : takenOver) {
                 QFile::remove(path);
                 m_takenOver.removeOne(path);
