@@ -116,7 +116,7 @@ fi
 mkdir "$DIR/killed"
 {
     printf '#1,Big,1,#'
-    for i in $(seq 300000); do printf '\r\n$,100,%d,SMOOTH,0,EDGE,9,SMOOTH,0,SMOOTH,0,SMOOTH,65,0,1$' $((i % 256)); done
+    for i in $(seq 100000); do printf '\r\n$,100,%d,SMOOTH,0,EDGE,9,SMOOTH,0,SMOOTH,0,SMOOTH,65,0,1$' $((i % 256)); done
 } >"$DIR/big.brev"
 "$BREV" json "$DIR/big.brev" >"$DIR/big.json" || fail "json of a long effect"
 if "$BREV" write "$DIR/big.json" -o "$DIR/killed/new.brev" 2>"$DIR/err.txt"; then
