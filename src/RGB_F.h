@@ -19,6 +19,7 @@
 
 #include "model/effect_file.h"
 #include "model/value_rules.h"
+#include "recovery.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/log_view.h"
 #include "toolkit/prompts.h"
@@ -32,6 +33,10 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
+class QTimer;
+namespace toolkit {
+struct InterruptedSave;
+}
 class TImgForm;
 namespace artwork {
 struct Pictures;
@@ -131,6 +136,22 @@ public:
     // repeat changed since the last New, Load or write, or value-field edits
     // not yet stored into a row.
     bool hasUnsavedChanges() const;
+
+    // ---- Recovery ----
+    // Keeps a copy of unsaved work in folder (by default the user's private
+    // state folder) from now on, about a second after each change.
+    void keepRecoveryCopies();
+    void keepRecoveryCopies(const QString& folder);
+    // One look at the effect: takes (part of) a copy when it changed. Gives
+    // whether the copy being taken needs another turn.
+    bool recoveryTick();
+    recovery::Keeper* recoveryKeeper() const { return m_recovery.get(); }
+    // At start: offers the saves cut short and the copies left by editors
+    // that no longer run.
+    void offerLeftWork();
+    // What the value fields show, and showing it again.
+    recovery::Fields shownFields() const;
+    void showFields(const recovery::Fields& fields);
 
     // ---- Playback ----
     void PlayImg1Click();
@@ -290,6 +311,14 @@ private:
     void markEffectSaved();
     bool settleUnsavedChanges();
     void bindPlayback();
+    // Ends the edit of the field being typed in, as a click elsewhere would.
+    void commitFocusedField();
+    void showRecoveredEffect(const recovery::Snapshot& snapshot);
+    void offerInterruptedSave(const QString& path, const toolkit::InterruptedSave& save);
+    QString recoveryStamp() const;
+    void recoveryEffectSettled();
+    // Playback's end: back to the fields a draft held before Play.
+    void endPlayback();
     int rowDuration(int row) const;
     void showPlayingRow();
     bool refuseEmptyOrBeyondEnd();
@@ -314,4 +343,16 @@ private:
     bool m_settlingChanges = false;
     // Set while Exit closes the window after its own question.
     bool m_closeSettled = false;
+    // The recovery copy: its writer, the look's timer, the rows being copied
+    // and the state the last copy holds.
+    std::unique_ptr<recovery::Keeper> m_recovery;
+    QTimer* m_recoveryTimer = nullptr;
+    std::optional<std::vector<model::StepRecord>> m_recoveryRows;
+    quint64 m_recoveryRevision = 0;
+    QString m_recoveryStamp;
+    bool m_recoveryKept = false;
+    // The value fields as Play found them, and whether they held a draft
+    // that playback's end shows again.
+    std::optional<recovery::Fields> m_fieldsBeforePlay;
+    bool m_draftBeforePlay = false;
 };

@@ -4,8 +4,10 @@
 #include <new>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -13,6 +15,7 @@
 #include "model/effect_file.h"
 #include "model/header_fields.h"
 #include "model/text_rules.h"
+#include "toolkit/file_io.h"
 #include "toolkit/guard.h"
 #include "toolkit/text_file.h"
 
@@ -54,10 +57,28 @@ quint64 TRGB::effectRevision() const {
 
 void TRGB::markEffectSaved() {
     m_savedRevision = effectRevision();
+    // Saved, or replaced by New or Load: its recovery copy has done its work.
+    recoveryEffectSettled();
 }
 
 bool TRGB::hasUnsavedChanges() const {
-    return GridEditMode == QLatin1String("1") || effectRevision() != m_savedRevision;
+    return GridEditMode == QLatin1String("1") || (m_fieldsBeforePlay && m_draftBeforePlay) ||
+           effectRevision() != m_savedRevision;
+}
+
+void TRGB::commitFocusedField() {
+    auto* field = qobject_cast<toolkit::ValueField*>(focusWidget());
+    if (!field) {
+        return;
+    }
+    if (field->hasFocus()) {
+        field->clearFocus();
+        field->setFocus(Qt::OtherFocusReason);
+    } else {
+        // The window is not the active one: its field still holds the edit.
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(field, &out);
+    }
 }
 
 // Asks before the effect is ended or replaced. Returns whether the command may
@@ -76,6 +97,10 @@ bool TRGB::settleUnsavedChanges() {
         explicit Settling(bool& f) : flag(f) { flag = true; }
         ~Settling() { flag = false; }
     } settling(m_settlingChanges);
+    if (PlayTimer.isEnabled()) {
+        // Yes must store the draft that playback set aside, as without playback.
+        StopImgClick();
+    }
     switch (
         m_prompts.askYesNoCancel(QStringLiteral("Information"), QStringLiteral("Save Changed ?"))) {
         case toolkit::Answer::Yes:
@@ -93,6 +118,8 @@ bool TRGB::settleUnsavedChanges() {
 void TRGB::closeEvent(QCloseEvent* event) {
     bool mayClose = m_closeSettled;
     if (!mayClose) {
+        // A value being typed counts, as it does when a click ends its edit.
+        commitFocusedField();
         // The title bar's button and the platform's shortcut ask as Exit does;
         // an error on the way (a failed write) is shown and keeps the window.
         toolkit::runGuarded([&] { mayClose = settleUnsavedChanges(); });
@@ -181,6 +208,9 @@ void TRGB::LoadBtnClick() {
 void TRGB::loadEffectFile(const QString& path) {
     if (!QFileInfo::exists(path)) {
         toolkit::raiseError(QStringLiteral("File does not exist."));
+    }
+    if (const auto interrupted = toolkit::interruptedSaveOf(path)) {
+        offerInterruptedSave(path, *interrupted);
     }
     TxtMemo->clear();
     LL = model::LineList();

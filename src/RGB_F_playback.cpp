@@ -27,6 +27,13 @@ void TRGB::PlayImg1Click() {
         PlayImg2->hide();
         return;
     }
+    // Values typed or changed but not stored into a row are set aside, to be
+    // shown again when playback ends.
+    commitFocusedField();
+    if (!m_fieldsBeforePlay) {
+        m_fieldsBeforePlay = shownFields();
+        m_draftBeforePlay = GridEditMode == QLatin1String("1");
+    }
     PlayImg2->show();
     StringGrid1->selectRow(0);
     StringGrid1->setTopRow(0);
@@ -38,8 +45,7 @@ void TRGB::PlayImg1Click() {
 void TRGB::PlayTimerTimer() {
     const int r = StringGrid1->selectedRow();
     if (model::endsPlayback(r, StringGrid1->rowCount())) {
-        PlayTimer.setEnabled(false);
-        PlayImg2->hide();
+        endPlayback();
         showStatusMessage(QStringLiteral("Done:%1").arg(r + 1));
         return;
     }
@@ -53,6 +59,16 @@ void TRGB::PlayTimerTimer() {
 }
 
 void TRGB::StopImgClick() {
+    endPlayback();
+}
+
+void TRGB::endPlayback() {
     PlayImg2->hide();
     PlayTimer.setEnabled(false);
+    const std::optional<recovery::Fields> before = std::move(m_fieldsBeforePlay);
+    m_fieldsBeforePlay.reset();
+    if (before && m_draftBeforePlay) {
+        showFields(*before);
+    }
+    m_draftBeforePlay = false;
 }

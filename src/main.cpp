@@ -1,12 +1,14 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "ImgForm_U.h"
 #include "RGB_F.h"
 #include "editor_start.h"
 #include "toolkit/bundled_fonts.h"
 #include "toolkit/font_config.h"
+#include "toolkit/guard.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/layout_font.h"
 #include "toolkit/prompts.h"
@@ -43,6 +45,10 @@ int main(int argc, char* argv[]) {
     TImgForm picker(window, prompts);
     window.setPicker(&picker);
     QGuiApplication::setFont(platformFont);
+    // Unsaved work outlives a crash or a kill; what such an end left is offered.
+    window.keepRecoveryCopies();
     startEditor(window, arguments->file);
+    QTimer::singleShot(0, &window,
+                       [&window] { toolkit::runGuarded([&] { window.offerLeftWork(); }); });
     return QApplication::exec();
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 
 #include "brev/brev.h"
+#include "brev/interrupted_save.h"
 #include "brev/json_text.h"
 #include "model/app_error.h"
 #include "model/header_fields.h"
@@ -864,6 +865,7 @@ int runCheck(const std::vector<std::string>& args, Streams io) {
             continue;
         }
         found |= *count > 0;
+        found |= interruptedSave(name, io, "brev check");
         io.out.flush();
     }
     if (unreadable) {

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "brev/brev.h"
+#include "brev/interrupted_save.h"
 
 namespace brev {
 
@@ -63,7 +64,7 @@ int runInfo(const std::vector<std::string>& args, Streams io) {
     } else {
         io.out << "playback: " << summary.totalMs << " ms\n";
     }
-    return kOk;
+    return interruptedSave(parsed->operands.front(), io, "brev info") ? kProblems : kOk;
 }
 
 }  // namespace brev

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -29,6 +31,7 @@
 #endif
 
 #include "model/app_error.h"
+#include "toolkit/state_folder.h"
 
 namespace toolkit {
 
@@ -178,15 +181,21 @@ int copyAll(int from, int to) {
     }
 }
 
+// prefix and six random characters.
+QString randomName(const QString& prefix) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = prefix;
+    for (int i = 0; i < 6; ++i) {
+        name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+    }
+    return name;
+}
+
 // A new file beside prefix's folder, named prefix and six random characters,
 // open for writing; -1 with errno when none can be made.
 int createUnique(const QString& prefix, QString* made, int mode = 0600) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = prefix;
-        for (int i = 0; i < 6; ++i) {
-            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
-        }
+        const QString name = randomName(prefix);
         const int fd = createNew(name, mode);
         if (fd >= 0 || errno != EEXIST) {
             *made = name;
@@ -218,56 +227,115 @@ qint64 freeBytes(int fd, const QString& path) {
 #endif
 }
 
-// Writes the file over its old content, which is kept in the temporary
-// folder until the new content is on disk, and put back on any failure. The
-// copy is made before the file is touched: a kill halfway through the write
-// leaves it there (the README says where).
+constexpr char kKeptMagic[] = "BREVANTO KEPT COPY 1\n";
+constexpr char kKeptPrefix[] = "kept-";
+constexpr char kMakingPrefix[] = ".making-kept-";
+
+#ifdef Q_OS_WIN
+qint64 endOf(int fd) {
+    return _lseeki64(fd, 0, SEEK_END);
+}
+void holdLock(int) {}
+#else
+qint64 endOf(int fd) {
+    return ::lseek(fd, 0, SEEK_END);
+}
+// Held while a write in place runs: a copy whose writer still works is no
+// interrupted save.
+void holdLock(int fd) {
+    ::flock(fd, LOCK_EX);
+}
+bool tryLock(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+#endif
+
+QByteArray keptHeader(const QString& target, qint64 size) {
+    return QByteArray(kKeptMagic) + target.toUtf8().toPercentEncoding("/") + '\n' +
+           QByteArray::number(size) + '\n';
+}
+
+// Writes the file over its old content. The old content is first copied,
+// whole and synced, into the user's private state folder under a temporary
+// name, and only then named as a kept copy that records the file's full path:
+// a kill while the copy is made leaves no copy that passes for whole, and a
+// kill during the write leaves one that Load, the editor's start and brev
+// check offer back. Any failure puts the old content back at once.
 void writeInPlace(const QString& path, const QString& target, QByteArrayView bytes) {
     const int fd = openForUpdate(target);
     if (fd < 0) {
         writeError(path, systemReason(errno));
     }
-    QString tempFolder = QDir::tempPath();
-    if (tempFolder.isEmpty()) {
-        // Qt gives no path for a temporary folder that does not exist.
-        tempFolder = qEnvironmentVariable("TMPDIR");
+    const auto noCopy = [&](const QString& where, const QString& why) {
+        closeFile(fd);
+        writeError(path, QStringLiteral("Its folder takes no new file, so it would be written in "
+                                        "place, but no copy of its old content could be kept in "
+                                        "\"%1\" (%2); nothing was written. Use Save as to save "
+                                        "it in a folder you may write to.")
+                             .arg(QDir::toNativeSeparators(where), why));
+    };
+    QString why;
+    const QString folder = privateStateFolder(&why);
+    if (folder.isEmpty()) {
+        noCopy(QStringLiteral("the state folder"), why);
     }
-    QString keptPath;
-    const int kept = createUnique(tempFolder + QStringLiteral("/brevanto-kept-") +
-                                      shortName(QFileInfo(target).fileName()) + QLatin1Char('-'),
-                                  &keptPath);
-    int copyError = kept < 0 ? errno : 0;
+    const QString full = QFileInfo(target).absoluteFilePath();
+    QString makingPath;
+    int kept = createUnique(folder + QLatin1Char('/') + QLatin1String(kMakingPrefix), &makingPath);
+    if (kept < 0) {
+        noCopy(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    holdLock(kept);
+    const QString keptPath = folder + QLatin1Char('/') + QLatin1String(kKeptPrefix) +
+                             makingPath.mid(makingPath.lastIndexOf(QLatin1Char('-')) + 1);
+    QString currentCopy = makingPath;
+    auto dropCopy = [&] {
+#ifdef Q_OS_WIN
+        closeFile(kept);
+        removeFile(currentCopy);
+#else
+        // Unlinked before it is closed, so that its lock holds until it is gone.
+        removeFile(currentCopy);
+        closeFile(kept);
+#endif
+    };
+    const qint64 oldSize = endOf(fd);
+    const QByteArray header = keptHeader(full, oldSize);
+    int copyError = oldSize < 0 || !seekTo(fd, 0) ? errno : 0;
+    if (!copyError) {
+        copyError = writeAll(kept, header.constData(), header.size());
+    }
     if (!copyError) {
         copyError = copyAll(fd, kept);
+    }
+    if (!copyError && endOf(kept) != header.size() + oldSize) {
+        copyError = EAGAIN;  // it changed while it was copied
     }
     if (!copyError && !syncData(kept)) {
         copyError = errno;
     }
-    qint64 oldSize = -1;
-    if (!copyError) {
 #ifdef Q_OS_WIN
-        oldSize = _lseeki64(kept, 0, SEEK_END);
+    // Windows renames no open file; the copy is opened again once named.
+    closeFile(kept);
+    if (!copyError && !QFile::rename(makingPath, keptPath)) {
+        copyError = EACCES;
+    }
+    kept = openForUpdate(copyError ? makingPath : keptPath);
 #else
-        oldSize = ::lseek(kept, 0, SEEK_END);
+    if (!copyError && ::rename(native(makingPath).constData(), native(keptPath).constData()) != 0) {
+        copyError = errno;
+    }
 #endif
+    if (!copyError) {
+        currentCopy = keptPath;
+        if (!syncFolderEntries(folder)) {
+            copyError = errno;
+        }
     }
     if (copyError) {
-        closeFile(fd);
-        if (kept >= 0) {
-            closeFile(kept);
-            removeFile(keptPath);
-        }
-        writeError(path, QStringLiteral("Its folder takes no new file, so it would be written in "
-                                        "place, but no copy of its old content could be kept in "
-                                        "the temporary folder \"%1\" (%2); nothing was written. "
-                                        "Use Save as to save it in a folder you may write to.")
-                             .arg(QDir::toNativeSeparators(tempFolder),
-                                  QString::fromLocal8Bit(std::strerror(copyError))));
+        dropCopy();
+        noCopy(folder, QString::fromLocal8Bit(std::strerror(copyError)));
     }
-    auto dropCopy = [&] {
-        closeFile(kept);
-        removeFile(keptPath);
-    };
 
     // The new content must fit beside what the old one leaves free.
     const qint64 free = freeBytes(fd, target);
@@ -296,7 +364,7 @@ void writeInPlace(const QString& path, const QString& target, QByteArrayView byt
     }
 
     // Back to the old content, from the copy.
-    bool restored = seekTo(fd, 0) && seekTo(kept, 0);
+    bool restored = seekTo(fd, 0) && seekTo(kept, header.size());
     restored = restored && copyAll(kept, fd) == 0 && resizeFile(fd, oldSize) && syncData(fd);
     closeFile(fd);
     const QString reason = QString::fromLocal8Bit(std::strerror(error));
@@ -305,7 +373,8 @@ void writeInPlace(const QString& path, const QString& target, QByteArrayView byt
         writeError(path, QStringLiteral("%1; the file keeps its old content.").arg(reason));
     }
     closeFile(kept);
-    writeError(path, QStringLiteral("%1; the file may be cut: its old content is kept in \"%2\".")
+    writeError(path, QStringLiteral("%1; the file may be cut: its old content is kept in \"%2\", "
+                                    "and loading the file offers it back.")
                          .arg(reason, QDir::toNativeSeparators(keptPath)));
 }
 
@@ -427,28 +496,52 @@ void writeNode(const QString& path, const QString& target, const struct stat& st
     }
 }
 
-// The folder's entry for the renamed file on disk as well, or the error number.
-int syncFolder(const QString& folder) {
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;  // nothing to sync through, as on some network file systems
+// An unnamed new file in the folder, where the file system makes one: a kill
+// before it is linked in leaves nothing behind. -1 where it makes none.
+int createAnonymous(const QString& folder, int mode) {
+#ifdef O_TMPFILE
+    const int fd = ::open(native(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        return fd;
     }
-    int error = 0;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
-        error = errno;
-    }
-    ::close(fd);
-    return error;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(mode);
+#endif
+    return -1;
 }
 
-// The hidden file beside target that is renamed over it once complete.
+// Gives the anonymous file behind fd the name at path; false with errno.
+bool linkAnonymous(int fd, const QString& path) {
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, native(path).constData(),
+                    AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The new file that takes target's place once complete: unnamed where the file
+// system makes one, else hidden beside it.
 struct Replacement {
     int fd = -1;
-    QString tempPath;
+    bool anonymous = false;
+    bool replacing = false;  // an old file is there to be renamed over
+    QString tempPath;        // the hidden name, once it has one
+    QString hiddenPrefix;
     QString folder;
 };
 
-// Makes the hidden file for target, with the old file's bits and owner where it has
+// Closes the new file and removes what it left, if anything has a name.
+void dropReplacement(Replacement& made) {
+    if (made.fd >= 0) {
+        ::close(made.fd);
+        made.fd = -1;
+    }
+    if (!made.tempPath.isEmpty()) {
+        removeFile(made.tempPath);
+        made.tempPath.clear();
+    }
+}
+
+// Makes the new file for target, with the old file's bits and owner where it has
 // one. False, with nothing made, where the folder takes no new file but the old
 // file may be written in place; raises for any other failure.
 bool openReplacement(const QString& path, const QString& target, const struct stat* old,
@@ -459,11 +552,17 @@ bool openReplacement(const QString& path, const QString& target, const struct st
     }
     const QFileInfo info(target);
     made.folder = info.absolutePath();
+    made.hiddenPrefix =
+        made.folder + QStringLiteral("/.") + shortName(info.fileName()) + QLatin1Char('.');
+    made.replacing = old != nullptr;
     // A new file gets the usual bits (the umask applies); a replaced one its
     // old bits, set below, and until then none for others.
-    made.fd = createUnique(
-        made.folder + QStringLiteral("/.") + shortName(info.fileName()) + QLatin1Char('.'),
-        &made.tempPath, old ? 0600 : 0666);
+    const int mode = old ? 0600 : 0666;
+    made.fd = createAnonymous(made.folder, mode);
+    made.anonymous = made.fd >= 0;
+    if (!made.anonymous) {
+        made.fd = createUnique(made.hiddenPrefix, &made.tempPath, mode);
+    }
     if (made.fd < 0) {
         const int error = errno;
         if (old && (error == EACCES || error == EPERM)) {
@@ -482,35 +581,58 @@ bool openReplacement(const QString& path, const QString& target, const struct st
         }
         if (::fchmod(made.fd, old->st_mode & 07777) != 0) {
             const int error = errno;
-            ::close(made.fd);
-            removeFile(made.tempPath);
+            dropReplacement(made);
             writeError(path, systemReason(error));
         }
     }
     return true;
 }
 
-// Syncs the complete hidden file and renames it over target; error is that of the
-// writing, which instead drops the hidden file.
+// Syncs the complete new file and puts it in target's place; error is that of the
+// writing, which instead drops the new file.
 void finishReplacement(const QString& path, const QString& target, Replacement& made, int error) {
     if (!error && !syncData(made.fd)) {
         error = errno;
+    }
+    bool linked = false;
+    if (!error && made.anonymous) {
+        // A new file takes its name at once; one that replaces another gets a
+        // hidden name, to be renamed over the old file.
+        if (!made.replacing && linkAnonymous(made.fd, target)) {
+            linked = true;
+        } else {
+            // The link itself makes the name, or finds it taken.
+            for (int attempt = 0; attempt < 100 && made.tempPath.isEmpty(); ++attempt) {
+                const QString name = randomName(made.hiddenPrefix);
+                if (linkAnonymous(made.fd, name)) {
+                    made.tempPath = name;
+                } else if (errno != EEXIST) {
+                    error = errno;
+                    break;
+                }
+            }
+            if (!error && made.tempPath.isEmpty()) {
+                error = EEXIST;
+            }
+        }
     }
     if (::close(made.fd) != 0 && !error && errno != EINTR) {
         error = errno;
     }
     made.fd = -1;
-    if (!error && ::rename(native(made.tempPath).constData(), native(target).constData()) != 0) {
+    if (!error && !linked &&
+        ::rename(native(made.tempPath).constData(), native(target).constData()) != 0) {
         error = errno;
     }
     if (error) {
-        removeFile(made.tempPath);
+        dropReplacement(made);
         writeError(path, systemReason(error));
     }
-    if (const int synced = syncFolder(made.folder)) {
+    made.tempPath.clear();
+    if (!syncFolderEntries(made.folder)) {
         writeError(path, QStringLiteral("%1 The new content is in place, but a power loss may "
                                         "still undo the save.")
-                             .arg(systemReason(synced)));
+                             .arg(systemReason(errno)));
     }
 }
 
@@ -522,6 +644,59 @@ void replaceFile(const QString& path, const QString& target, const struct stat* 
         return;
     }
     finishReplacement(path, target, made, writeAll(made.fd, bytes.data(), bytes.size()));
+}
+
+// Whether the kernel's rule for links in shared folders lets this user follow
+// the link at path: in a sticky folder that all may write to, only a link of
+// the user's own or of the folder's owner is followed.
+bool mayFollowLink(const QString& path, const struct stat& link) {
+    struct stat folder;
+    if (::stat(native(QFileInfo(path).absolutePath()).constData(), &folder) != 0) {
+        return true;
+    }
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+
+// The file that writing to path writes: path itself, or what its links name,
+// followed as the system would follow them for the user. The descriptor, where
+// that is one of the program's own (/dev/stdout, /dev/fd/N), else -1.
+int writeTarget(const QString& path, QString& target) {
+    if (const int fd = ownDescriptor(path); fd >= 0) {
+        return fd;
+    }
+    target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat link;
+        if (::lstat(native(target).constData(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            return -1;
+        }
+        if (hops == 40) {
+            writeError(path, systemReason(ELOOP));
+        }
+        if (!mayFollowLink(target, link)) {
+            writeError(path, QStringLiteral("It is a link that another user made in a folder "
+                                            "that all may write to, so it is not followed; "
+                                            "nothing was written. Choose another file name."));
+        }
+        const QByteArray raw = [&] {
+            QByteArray buffer(4096, Qt::Uninitialized);
+            const ssize_t n = ::readlink(native(target).constData(), buffer.data(), buffer.size());
+            buffer.resize(n < 0 ? 0 : qsizetype(n));
+            return buffer;
+        }();
+        if (raw.isEmpty()) {
+            writeError(path, systemReason(errno));
+        }
+        const QString named = QFile::decodeName(raw);
+        target = named.startsWith(QLatin1Char('/'))
+                     ? named
+                     : QFileInfo(target).absolutePath() + QLatin1Char('/') + named;
+        if (const int fd = ownDescriptor(target); fd >= 0) {
+            return fd;
+        }
+    }
 }
 
 #endif
@@ -559,20 +734,10 @@ void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait) {
         writeError(path, reason);
     }
 #else
-    if (const int fd = ownDescriptor(path); fd >= 0) {
+    QString target;
+    if (const int fd = writeTarget(path, target); fd >= 0) {
         writeToDescriptor(path, fd, bytes);
         return;
-    }
-    // A link is followed: the file it names is the one replaced.
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString canonical = info.canonicalFilePath();
-        target = canonical.isEmpty() ? info.symLinkTarget() : canonical;
-        if (const int fd = ownDescriptor(target); fd >= 0) {
-            writeToDescriptor(path, fd, bytes);
-            return;
-        }
     }
     struct stat st;
     if (::stat(native(target).constData(), &st) != 0) {
@@ -623,23 +788,16 @@ PieceWriter::PieceWriter(const QString& path, PipeWait wait) : m_state(new State
     bool replace = false;
     struct stat st;
     const struct stat* old = nullptr;
-    if (ownDescriptor(path) < 0) {
-        state->target = path;
-        const QFileInfo info(path);
-        if (info.isSymLink()) {
-            const QString canonical = info.canonicalFilePath();
-            state->target = canonical.isEmpty() ? info.symLinkTarget() : canonical;
-        }
-        if (ownDescriptor(state->target) < 0) {
-            if (::stat(native(state->target).constData(), &st) != 0) {
-                if (errno != ENOENT) {
-                    writeError(path, systemReason(errno));
-                }
-                replace = true;
-            } else if (S_ISREG(st.st_mode)) {
-                replace = true;
-                old = &st;
+    // The links are checked here as writeFileBytes() checks them.
+    if (writeTarget(path, state->target) < 0) {
+        if (::stat(native(state->target).constData(), &st) != 0) {
+            if (errno != ENOENT) {
+                writeError(path, systemReason(errno));
             }
+            replace = true;
+        } else if (S_ISREG(st.st_mode)) {
+            replace = true;
+            old = &st;
         }
     }
     if (replace && openReplacement(path, state->target, old, state->made)) {
@@ -655,9 +813,8 @@ PieceWriter::PieceWriter(const QString& path, PipeWait wait) : m_state(new State
 
 PieceWriter::~PieceWriter() {
 #ifndef Q_OS_WIN
-    if (m_state->direct && !m_state->committed && m_state->made.fd >= 0) {
-        ::close(m_state->made.fd);
-        removeFile(m_state->made.tempPath);
+    if (m_state->direct && !m_state->committed) {
+        dropReplacement(m_state->made);
     }
 #endif
     delete m_state;
@@ -845,6 +1002,137 @@ QByteArray readRegularFileBytes(const QString& path, qint64 limit) {
     bytes.truncate(qsizetype(got));
     return bytes;
 #endif
+}
+
+namespace {
+
+// The kept copy's target and the size of the old content, read from its
+// header; false for anything else.
+bool readKeptHeader(const QString& copyPath, QString* target, qint64* size, qint64* start) {
+    QFile copy(copyPath);
+    if (!copy.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const qint64 magic = qint64(sizeof kKeptMagic) - 1;
+    if (copy.read(magic) != QByteArray(kKeptMagic)) {
+        return false;
+    }
+    const QByteArray pathLine = copy.readLine(64 * 1024);
+    const QByteArray sizeLine = copy.readLine(32);
+    if (!pathLine.endsWith('\n') || !sizeLine.endsWith('\n') || pathLine.size() < 3) {
+        return false;
+    }
+    bool number = false;
+    *size = sizeLine.trimmed().toLongLong(&number);
+    *target = QString::fromUtf8(QByteArray::fromPercentEncoding(pathLine.chopped(1)));
+    *start = copy.pos();
+    return number && *size >= 0 && copy.size() == *start + *size && QDir::isAbsolutePath(*target);
+}
+
+// Whether a writer still holds the copy; a copy that cannot be opened counts
+// as held, so it is left alone.
+bool heldByAWriter(const QString& copyPath) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(copyPath);
+    return false;
+#else
+    const int fd = ::open(native(copyPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
+    }
+    const bool held = !tryLock(fd);
+    ::close(fd);
+    return held;
+#endif
+}
+
+QString fullPathOf(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+}  // namespace
+
+std::vector<InterruptedSave> interruptedSaves() {
+    std::vector<InterruptedSave> found;
+    const QString folder = existingPrivateStateFolder();
+    if (folder.isEmpty()) {
+        return found;
+    }
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QLatin1String(kMakingPrefix) + QLatin1Char('*')},
+                                             QDir::Files | QDir::Hidden)) {
+        // The target was not touched before its copy was whole.
+        const QString copy = dir.filePath(name);
+        if (!heldByAWriter(copy)) {
+            QFile::remove(copy);
+        }
+    }
+    for (const QFileInfo& entry : dir.entryInfoList({QLatin1String(kKeptPrefix) + QLatin1Char('*')},
+                                                    QDir::Files, QDir::Time | QDir::Reversed)) {
+        InterruptedSave save{entry.filePath(), QString(), entry.lastModified()};
+        qint64 size = 0;
+        qint64 start = 0;
+        if (!heldByAWriter(save.copyPath) &&
+            readKeptHeader(save.copyPath, &save.target, &size, &start)) {
+            found.push_back(save);
+        }
+    }
+    return found;
+}
+
+std::optional<InterruptedSave> interruptedSaveOf(const QString& path) {
+    const QString wanted = fullPathOf(path);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const InterruptedSave& save : interruptedSaves()) {
+        if (save.target == wanted || save.target == absolute || fullPathOf(save.target) == wanted) {
+            return save;
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray keptContent(const InterruptedSave& save) {
+    QString target;
+    qint64 size = 0;
+    qint64 start = 0;
+    if (!readKeptHeader(save.copyPath, &target, &size, &start)) {
+        readError(save.copyPath, QStringLiteral("The kept copy is damaged."));
+    }
+    const QByteArray bytes = readRegularFileBytes(save.copyPath, start + size);
+    if (bytes.size() != start + size) {
+        readError(save.copyPath, QStringLiteral("The kept copy is damaged."));
+    }
+    return bytes.mid(start);
+}
+
+void restoreInterruptedSave(const InterruptedSave& save) {
+    writeFileBytes(save.target, keptContent(save));
+    QFile::remove(save.copyPath);
+}
+
+void dropInterruptedSave(const InterruptedSave& save) {
+    QFile::remove(save.copyPath);
+}
+
+QString interruptedSaveMessage(const QString& path, const InterruptedSave& save) {
+    return QStringLiteral(
+               "The last save of \"%1\" was interrupted on %2, so the file may be "
+               "cut; its old content is kept in \"%3\".")
+        .arg(QDir::toNativeSeparators(path),
+             save.madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             QDir::toNativeSeparators(save.copyPath));
+}
+
+bool reportInterruptedSave(const QString& path, std::ostream& err, const char* command) {
+    const auto save = interruptedSaveOf(path);
+    if (!save) {
+        return false;
+    }
+    err << command << ": " << interruptedSaveMessage(path, *save).toStdString()
+        << " Open it in the editor to put the old content back.\n";
+    return true;
 }
 
 }  // namespace toolkit

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <iosfwd>
+#include <optional>
+#include <vector>
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 namespace toolkit {
@@ -17,10 +22,16 @@ enum class PipeWait { Refuse, Wait };
 //   replaces it only once complete and on disk; the old file's permission
 //   bits (and, where allowed, its owner) carry over; the folder is then
 //   synced, so that the rename outlives a power loss.
+//   Where the file system makes unnamed files (O_TMPFILE), the new file has
+//   no name until it is whole, so a kill leaves nothing beside the target.
 // - Where the folder takes no new file but the file itself may be written,
-//   it is written in place: first a copy of its old content is kept in the
-//   temporary folder and the room for the new content checked; any failure
-//   puts the old content back. Without such a copy nothing is written.
+//   it is written in place: first a whole copy of its old content is kept in
+//   the user's private state folder (see interruptedSaves()) and the room for
+//   the new content checked; any failure puts the old content back. Without
+//   such a copy nothing is written.
+// - A link is followed as the system follows it for the user: one in a
+//   sticky folder that all may write to, made neither by the user nor by the
+//   folder's owner, is refused.
 // - A named pipe or character device (/dev/null, a terminal) is written
 //   directly, never replaced; /dev/stdout, /dev/stderr and /dev/fd/N write
 //   to the program's own descriptors. Folders, block devices and sockets are
@@ -65,5 +76,32 @@ constexpr qint64 kMaxLoadBytes = qint64(512) * 1024 * 1024;
 // waiting for a writer or reading from it. Raises "Cannot open file ..."
 // with the path and the reason.
 QByteArray readRegularFileBytes(const QString& path, qint64 limit = kMaxLoadBytes);
+
+// A write in place that never finished (the program was killed, or the
+// power went): the file may be cut, and its old content is kept.
+struct InterruptedSave {
+    QString copyPath;  // the kept copy of the old content
+    QString target;    // the full path of the file that was being written
+    QDateTime madeAt;  // when the copy was made
+};
+
+// Every interrupted save whose kept copy is whole, oldest first. Copies a
+// running write still holds are left out, as are half-made ones, which a
+// writer that no longer runs left behind and which are removed here.
+std::vector<InterruptedSave> interruptedSaves();
+// The interrupted save of the file at path, if any.
+std::optional<InterruptedSave> interruptedSaveOf(const QString& path);
+// The old content a kept copy holds; raises "Cannot open file ..." when the
+// copy is damaged.
+QByteArray keptContent(const InterruptedSave& save);
+// Writes the old content back through the writer, then removes the copy.
+void restoreInterruptedSave(const InterruptedSave& save);
+// Keeps the file as it is and removes the copy.
+void dropInterruptedSave(const InterruptedSave& save);
+// The message that says so, for the file at path as the user named it.
+QString interruptedSaveMessage(const QString& path, const InterruptedSave& save);
+// For command-line readers: writes "COMMAND: MESSAGE" to err and gives true
+// when the file's last save was interrupted.
+bool reportInterruptedSave(const QString& path, std::ostream& err, const char* command);
 
 }  // namespace toolkit

@@ -411,6 +411,12 @@ int saveAsAnotherUser(const QString& file, const model::LineList& lines) {
         if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0 || geteuid() == 0) {
             _exit(100);
         }
+        // That user's own state folder, where the old content is kept meanwhile.
+        QTemporaryDir state;
+        if (!state.isValid()) {
+            _exit(3);
+        }
+        setenv("XDG_STATE_HOME", QFile::encodeName(state.path()).constData(), 1);
         try {
             toolkit::writeTextLines(file, lines);
             _exit(0);

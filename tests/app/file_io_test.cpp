@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "brev/brev.h"
 #include "model/app_error.h"
 #include "test_support.h"
 #include "toolkit/file_io.h"
@@ -82,6 +85,12 @@ struct ChildResult {
 class ChildWrite {
 public:
     ChildWrite(const QString& file, const QByteArray& bytes, const QString& tempFolder,
+               rlim_t sizeLimit = RLIM_INFINITY)
+        : ChildWrite(
+              tempFolder, [file, bytes] { toolkit::writeFileBytes(file, bytes); }, sizeLimit) {}
+    // Any work of the writer's user; an AppError it raises gives code 1 and
+    // its message, a code it throws as int that code.
+    ChildWrite(const QString& tempFolder, const std::function<void()>& work,
                rlim_t sizeLimit = RLIM_INFINITY) {
         int ends[2];
         if (::pipe(ends) != 0) {
@@ -96,14 +105,17 @@ public:
                 ::_exit(100);
             }
             ::setenv("TMPDIR", native(tempFolder).constData(), 1);
+            ::setenv("XDG_STATE_HOME", native(tempFolder).constData(), 1);
             if (sizeLimit != RLIM_INFINITY) {
                 std::signal(SIGXFSZ, SIG_IGN);
                 rlimit limit{sizeLimit, sizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             try {
-                toolkit::writeFileBytes(file, bytes);
+                work();
                 ::_exit(0);
+            } catch (int code) {
+                ::_exit(code);
             } catch (const model::AppError& e) {
                 const std::string message = e.what();
                 [[maybe_unused]] const ssize_t n = ::write(ends[1], message.data(), message.size());
@@ -180,8 +192,11 @@ protected:
     void unlock() { ASSERT_EQ(::chmod(native(folder).constData(), 0777), 0); }
 
     QStringList keptCopies() const {
-        return QDir(temp).entryList({QStringLiteral("brevanto-kept-*")}, QDir::Files);
+        return QDir(keptFolder())
+            .entryList({QStringLiteral("*kept-*")}, QDir::Files | QDir::Hidden);
     }
+    // Where the writer keeps the old content: the writing user's private state folder.
+    QString keptFolder() const { return temp + QStringLiteral("/brevanto/recovery"); }
     // Whether the child could write as a user the folder binds.
     static bool skipped(const ChildResult& result) { return result.exited && result.code == 100; }
 
@@ -323,8 +338,10 @@ TEST_F(LockedFolderTest, AFullDiskKeepsTheOldFileAndSaysNoSpaceLeft) {
 }
 
 // Kills the writer at random moments of its write. Each outcome must be the
-// whole old content, the whole new one, or a cut file beside a whole copy of
-// the old content in the temporary folder, from which it is then put back.
+// whole new content, or the whole old one; where the file may be cut, the
+// writer's user is told at the next reading (brev check and brev info end
+// with status 1) and the old content, restored through the writer, is the
+// old file byte for byte. Replacing leaves nothing beside the file.
 TEST_F(LockedFolderTest, AKillAtAnyMomentLeavesTheOldOrTheNewContent) {
     const QByteArray old = lines("old step line ", 150000);
     const QByteArray fresh = lines("a new step line ", 400000);
@@ -353,14 +370,10 @@ TEST_F(LockedFolderTest, AKillAtAnyMomentLeavesTheOldOrTheNewContent) {
         const auto whole = std::chrono::steady_clock::now() - start;
         const auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
         int outcomes[3] = {0, 0, 0};  // old, new, old put back from its copy
-        for (int kill = 0; kill < 12; ++kill) {
+        for (int kill = 0; kill < 20; ++kill) {
             unlock();
             writeFile(file, old);
             ::chmod(native(file).constData(), 0666);
-            for (const QString& name :
-                 QDir(folder).entryList({QStringLiteral(".effect.brev.*")}, QDir::Hidden)) {
-                QFile::remove(folder + QLatin1Char('/') + name);
-            }
             if (locked) {
                 lock();
             }
@@ -369,24 +382,44 @@ TEST_F(LockedFolderTest, AKillAtAnyMomentLeavesTheOldOrTheNewContent) {
                 std::uniform_int_distribution<long long>(0, span + span / 5)(random)));
             write.kill();
             write.finish();
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{"effect.brev"})
+                << "left beside the file";
             const QByteArray now = contents(file);
-            const QStringList copies = keptCopies();
-            if (now == old) {
-                ++outcomes[0];
-            } else if (now == fresh) {
-                ++outcomes[1];
+            // The next reading, as the writer's user: told, and offered the old content.
+            const QString target = file;
+            ChildWrite reading(temp, [target] {
+                std::ostringstream out;
+                std::ostringstream err;
+                std::istringstream in;
+                const std::string path = QFile::encodeName(target).toStdString();
+                const int check = brev::run({"check", path}, {in, out, err});
+                const int info = brev::run({"info", path}, {in, out, err});
+                const bool interrupted = toolkit::interruptedSaveOf(target).has_value();
+                const bool told = err.str().find("was interrupted") != std::string::npos;
+                if (!interrupted) {
+                    throw told ? 11 : 10;
+                }
+                if (check != 1 || info != 1 || !told) {
+                    throw 12;
+                }
+                toolkit::restoreInterruptedSave(*toolkit::interruptedSaveOf(target));
+                throw toolkit::interruptedSaveOf(target) ? 13 : 20;
+            });
+            const ChildResult told = reading.finish();
+            if (told.code == 10) {
+                ASSERT_TRUE(now == old || now == fresh)
+                    << "a cut file, and no copy of its old content: " << now.size() << " bytes";
+                ++outcomes[now == old ? 0 : 1];
             } else {
-                ASSERT_TRUE(locked) << "a replaced file was cut: " << now.size() << " bytes";
-                ASSERT_EQ(copies.size(), 1) << "a cut file and no copy of its old content";
-                const QString copy = temp + QLatin1Char('/') + copies.front();
-                ASSERT_EQ(contents(copy), old) << "the copy is not the whole old content";
-                writeFile(file, contents(copy));
-                EXPECT_EQ(contents(file), old);
+                ASSERT_TRUE(locked) << "a replaced file left a kept copy";
+                ASSERT_EQ(told.code, 20)
+                    << "the interrupted save was not told or not put back: " << told.code << " "
+                    << told.message.toStdString();
+                ASSERT_EQ(contents(file), old) << "the old content did not come back whole";
                 ++outcomes[2];
             }
-            for (const QString& name : copies) {
-                QFile::remove(temp + QLatin1Char('/') + name);
-            }
+            EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(' ').toStdString();
         }
         std::cout << (locked ? "in place: " : "replaced: ") << outcomes[0] << " old, "
                   << outcomes[1] << " new, " << outcomes[2]

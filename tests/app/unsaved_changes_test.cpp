@@ -379,10 +379,10 @@ TEST_F(UnsavedChangesTest, CommandsAskBeforeEndingOrReplacingAnUnsavedEffect) {
     }
 }
 
-// The question is modal: timers go on while it is open, so playback keeps
-// stepping and the status line clears on time; and a second close request
-// made meanwhile asks nothing more.
-TEST_F(UnsavedChangesTest, PlaybackAndTimersRunWhileTheQuestionIsOpen) {
+// The question stops playback first (so that Yes stores what the fields held
+// before Play); the other timers go on while it is open, so the status line
+// clears on time; and a second close request made meanwhile asks nothing more.
+TEST_F(UnsavedChangesTest, TheQuestionStopsPlaybackAndTimersRunWhileItIsOpen) {
     load(base());
     w().NameOfEffectEdit->setText("Sunset");
     QTest::mouseClick(w().PlayImg1, Qt::LeftButton);
@@ -403,7 +403,8 @@ TEST_F(UnsavedChangesTest, PlaybackAndTimersRunWhileTheQuestionIsOpen) {
     prompts.choices.push_back(Answer::Cancel);
     click(w().ExitBtn);
     prompts.whileAsked = nullptr;
-    EXPECT_EQ(seen, (QStringList{"row 1", "stopped", "Done:2"}));
+    // Without a draft, playback ends where it was, as Stop leaves it.
+    EXPECT_EQ(seen, (QStringList{"row 0", "stopped", "ver 20190620a"}));
     EXPECT_EQ(statusAfterwards, "");
     EXPECT_FALSE(secondCloseClosed);
     EXPECT_EQ(prompts.log, QStringList{kAsked});

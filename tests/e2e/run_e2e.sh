@@ -57,6 +57,7 @@ export DISPLAY=":$DISPLAY_NUMBER"
 export QT_QPA_PLATFORM=xcb
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
+export XDG_STATE_HOME="$WORK/state"
 mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 if [[ -n "$WINE_MODE" ]]; then
@@ -245,6 +246,13 @@ stop_app() {
     kill "$APP_PID" 2>/dev/null
     wait "$APP_PID" 2>/dev/null
     APP_PID=""
+    # A killed editor leaves its recovery copy, which the next start would
+    # offer; each road starts without one.
+    rm -rf "$XDG_STATE_HOME"
+    if [[ -n "$WINE_MODE" && -n "${WINEPREFIX:-}" ]]; then
+        find "$WINEPREFIX/drive_c/users" -type d -name Brevanto -path '*Local*' -prune \
+            -exec rm -rf {} + 2>/dev/null
+    fi
 }
 
 # Each road runs in its own editor; a failed check ends that road only.
