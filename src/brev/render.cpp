@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "brev/brev.h"
+#include "brev/command_line.h"
 #include "model/playback_run.h"
 #include "toolkit/text_file.h"
 
@@ -157,7 +158,7 @@ int runRender(const std::vector<std::string>& args, Streams io) {
         return kOk;
     }
     try {
-        toolkit::writeFileBytes(QFile::decodeName(output->c_str()), png, toolkit::PipeWait::Wait);
+        toolkit::writeFileBytes(fileNameFromArgument(*output), png, toolkit::PipeWait::Wait);
     } catch (const std::exception& e) {
         io.err << "brev render: " << e.what() << "\n";
         return kProblems;

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "brev/brev.h"
+#include "brev/command_line.h"
 #include "brev/json_text.h"
 #include "model/app_error.h"
 #include "model/effect_file.h"
@@ -106,7 +107,7 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
 
     const std::string& source = parsed->operands.front();
     const std::string where = source == "-" ? "standard input" : source;
-    QFile file(QFile::decodeName(source.c_str()));
+    QFile file(fileNameFromArgument(source));
     JsonSource input;
     if (source == "-") {
         input = [&io](char* data, size_t size) -> size_t {
@@ -255,7 +256,7 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
         return kOk;
     }
     try {
-        toolkit::writeTextLines(QFile::decodeName(output->c_str()), lines, toolkit::PipeWait::Wait);
+        toolkit::writeTextLines(fileNameFromArgument(*output), lines, toolkit::PipeWait::Wait);
     } catch (const std::exception& e) {
         io.err << "brev write: " << e.what() << "\n";
         return kProblems;
