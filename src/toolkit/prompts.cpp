@@ -126,7 +126,12 @@ bool QtPrompts::runDialog(FileDialogState& state, bool save) {
         &dialog, &QFileDialog::filterSelected, &dialog,
         [&](const QString& nameFilter) { dialog.setDefaultSuffix(suffixFor(nameFilter)); });
     if (!state.fileName.isEmpty()) {
-        const QFileInfo last(state.fileName);
+        // A name without a folder (typed into the file name field) is taken
+        // from where the first dialog would open.
+        QFileInfo last(state.fileName);
+        if (last.isRelative()) {
+            last = QFileInfo(QDir(firstDialogFolder()), state.fileName);
+        }
         dialog.setDirectory(last.absolutePath());
         dialog.selectFile(last.fileName());
     } else {

@@ -51,6 +51,9 @@ TEST(DialogFolderTest, StartsWhereDocumentsAreKeptThenWhereTheLastFileWas) {
         toolkit::FileDialogState state;
         state.filter = "Effect files|*.brev";
         EXPECT_EQ(folderShown(prompts, state, save), first);
+        // A bare name, as typed into the file name field, is looked for there too.
+        state.fileName = "typed.brev";
+        EXPECT_EQ(folderShown(prompts, state, save), first);
         state.fileName = elsewhere.filePath("last.brev");
         EXPECT_EQ(folderShown(prompts, state, save), QDir::cleanPath(elsewhere.path()));
     }
