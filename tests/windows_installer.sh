@@ -51,7 +51,7 @@ reg_value() { # KEY VALUE ("" for the default value): its data, or nothing
     wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' |
         sed -nE 's/^ +[^ ]* +REG_(EXPAND_)?SZ +//p' | head -1
 }
-USER_NAME="$(basename "$(ls -d "$WINEPREFIX/drive_c/users/"* | grep -v '/Public$' | head -1)")"
+USER_NAME="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -printf '%f\n' | head -1)"
 DIR="$WINEPREFIX/drive_c/Program Files/Brevanto"
 WIN_DIR='C:\Program Files\Brevanto'
 MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brevanto"
