@@ -74,7 +74,11 @@ snapshot() {
     wine reg query "$CLASSES\\Brevanto.Effect" 2>/dev/null
 }
 [[ ! -e "$DIR" ]] || fail "$DIR exists before installing"
+# A user PATH of the user's own, which must come back as it was.
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Tools;%USERPROFILE%\bin' /f >/dev/null 2>&1 ||
+    fail "cannot set the user's PATH"
 PATH_BEFORE="$(reg_value 'HKCU\Environment' Path)"
+[[ "$PATH_BEFORE" == 'C:\Tools;%USERPROFILE%\bin' ]] || fail "the user's PATH reads '$PATH_BEFORE'"
 snapshot >"$WORK/before.txt"
 
 # ---- the silent install, with the PATH entry ----
@@ -101,7 +105,8 @@ got="$(reg_value "$CLASSES\\Brevanto.Effect\\DefaultIcon" "")"
 
 # The PATH: the program folder added once to the user's own PATH.
 PATH_AFTER="$(reg_value 'HKCU\Environment' Path)"
-[[ ";$PATH_AFTER;" == *";$WIN_DIR;"* ]] || fail "the user's PATH '$PATH_AFTER' does not hold $WIN_DIR"
+[[ "$PATH_AFTER" == "$PATH_BEFORE;$WIN_DIR" ]] ||
+    fail "the user's PATH is '$PATH_AFTER', not '$PATH_BEFORE;$WIN_DIR'"
 
 # brev from the install folder, finding Qt's DLLs beside itself only. On a loaded
 # machine Wine now and then starts a console program without its output; that
