@@ -62,16 +62,20 @@ DOCUMENTS="$(realpath "$WINEPREFIX/drive_c/users/$USER_NAME/Documents")"
 # What the machine holds before, to compare with after the uninstall. Left out:
 # Windows' own folder, the temporary folders (where the uninstaller runs a copy
 # of itself, which Windows removes) and the dialog state every Qt program keeps
-# under QtProject for the user who ran it, shared by all Qt programs.
+# under QtProject for the user who ran it, shared by all Qt programs; and the
+# user's Software\Classes key, which every Windows profile has (a fresh Wine
+# profile gets it with the first file type registered there).
 snapshot() {
     find "$WINEPREFIX/drive_c" -path "$WINEPREFIX/drive_c/windows" -prune -o \
         -path "$WINEPREFIX/drive_c/users/*/Temp" -prune -o -print | sort
     for hive in HKLM HKCU; do
-        wine reg query "$hive\\Software" 2>/dev/null | tr -d '\r' | grep -v '\\Software\\QtProject$' |
+        wine reg query "$hive\\Software" 2>/dev/null | tr -d '\r' | grep -vE '\\Software\\(QtProject|Classes)$' |
             sed "s/^/$hive: /"
     done
     wine reg query "$CLASSES\\.brev" 2>/dev/null
     wine reg query "$CLASSES\\Brevanto.Effect" 2>/dev/null
+    wine reg query 'HKCU\Software\Classes\.brev' 2>/dev/null
+    find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs*' -print
 }
 [[ ! -e "$DIR" ]] || fail "$DIR exists before installing"
 # A user PATH of the user's own, which must come back as it was.
@@ -268,5 +272,36 @@ PATH_LEFT="$(reg_value 'HKCU\Environment' Path)"
 snapshot >"$WORK/after.txt"
 diff "$WORK/before.txt" "$WORK/after.txt" >"$WORK/left.txt" ||
     fail "the uninstall left the machine other than it was: $(cat "$WORK/left.txt")"
+
+# ---- for the current user alone ----
+USER_DIR="$WINEPREFIX/drive_c/users/$USER_NAME/AppData/Local/Programs/Brevanto"
+WIN_USER_DIR="C:\\users\\$USER_NAME\\AppData\\Local\\Programs\\Brevanto"
+USER_MENU="$WINEPREFIX/drive_c/users/$USER_NAME/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Brevanto"
+USER_CLASSES='HKCU\Software\Classes'
+wine "$SETUP" /S /CurrentUser >"$WORK/setup.log" 2>&1 ||
+    fail "the silent install for the current user failed: $(cat "$WORK/setup.log")"
+[[ -s "$USER_DIR/brevanto.exe" && -s "$USER_DIR/Qt6Core.dll" ]] || fail "the install for the current user put nothing into $USER_DIR"
+[[ ! -e "$DIR" ]] || fail "the install for the current user wrote into $DIR"
+[[ -s "$USER_MENU/Brevanto.lnk" ]] || fail "no Start-menu entry in $USER_MENU"
+[[ "$(reg_value "$USER_CLASSES\\.brev" "")" == Brevanto.Effect ]] || fail "the install for the current user did not register .brev for the user"
+got="$(reg_value "$USER_CLASSES\\Brevanto.Effect\\shell\\open\\command" "")"
+[[ "$got" == "\"$WIN_USER_DIR\\brevanto.exe\" \"%1\"" ]] || fail "the user's open command of .brev files is '$got'"
+! reg_exists "$CLASSES\\.brev" || fail "the install for the current user registered .brev for the machine"
+[[ -n "$(reg_value "HKCU\\${KEY#HKLM\\}" UninstallString)" ]] || fail "no uninstall entry for the current user"
+wine "$USER_DIR/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the silent uninstall for the current user failed"
+for _ in $(seq 150); do
+    [[ ! -e "$USER_DIR" ]] && ! reg_exists "HKCU\\${KEY#HKLM\\}" && break
+    sleep 0.2
+done
+timeout 120 "$WINESERVER" -w || fail "the uninstaller did not end within 2 minutes"
+[[ ! -e "$USER_DIR" ]] || fail "the uninstaller left $(find "$USER_DIR" | tr '\n' ' ')"
+[[ ! -e "$USER_MENU" ]] || fail "the uninstaller left the user's Start-menu folder"
+! reg_exists "$USER_CLASSES\\.brev" || fail "the uninstaller left the user's .brev"
+! reg_exists "$USER_CLASSES\\Brevanto.Effect" || fail "the uninstaller left the user's Brevanto.Effect"
+snapshot >"$WORK/after.txt"
+diff "$WORK/before.txt" "$WORK/after.txt" >"$WORK/left.txt" ||
+    fail "the uninstall for the current user left the machine other than it was: $(cat "$WORK/left.txt")"
+
 FAILED=0
-echo "installer: installed, .brev opened by start, first Save in Documents, brev on the PATH, uninstalled"
+echo "installer: installed, .brev opened by start, first Save in Documents, brev on the PATH, uninstalled;"
+echo "  installed and uninstalled for the current user alone"

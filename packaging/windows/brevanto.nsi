@@ -7,6 +7,9 @@
 ;            -DFILES=<install-files.nsh> -DUNFILES=<uninstall-files.nsh> \
 ;            -DLICENCES=<licences.txt> -DICON=<brevanto.ico>
 ; 64-bit, as the programs are: Debian's Wine runs 64-bit Windows programs only.
+; For all users (in Program Files, the file type for the machine; needs an
+; administrator) or for the current user alone (in %LOCALAPPDATA%\Programs, the
+; file type for that user), chosen on a page or with /AllUsers or /CurrentUser.
 ; /S installs silently; /S /ADDTOPATH also adds the program folder to the PATH.
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -16,24 +19,31 @@ Unicode true
   !error "VERSION, STAGE, OUTFILE, FILES, UNFILES, LICENCES and ICON must be defined"
 !endif
 
+!define PRODUCT "Brevanto"
+!define PRODUCT_KEY "Software\${PRODUCT}"
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_INSTALLMODE_INSTDIR "${PRODUCT}"
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${PRODUCT_KEY}"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallDir"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${PRODUCT_KEY}"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallDir"
+!include "MultiUser.nsh"
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 !include "WordFunc.nsh"
 !include "WinMessages.nsh"
 
-!define PRODUCT "Brevanto"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
-!define PRODUCT_KEY "Software\${PRODUCT}"
 !define PROGID "Brevanto.Effect"
 !define CLASSES "Software\Classes"
 !define USER_ENVIRONMENT "Environment"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\${PRODUCT}"
-InstallDirRegKey HKLM "${PRODUCT_KEY}" "InstallDir"
-RequestExecutionLevel admin
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -54,6 +64,7 @@ VIAddVersionKey "LegalCopyright" "Brevanto developers"
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Brevanto uses Qt under the GNU LGPL version 3: its DLLs may be replaced with your own build of Qt 6.4."
 !insertmacro MUI_PAGE_LICENSE "${LICENCES}"
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -75,7 +86,6 @@ FunctionEnd
 
 Section "Brevanto (required)" SecProgram
   SectionIn RO
-  SetShellVarContext all
   !include "${FILES}"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -89,24 +99,25 @@ Section "Brevanto (required)" SecProgram
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\uninstall.exe"
   SetOutPath "$INSTDIR"
 
-  ; Effect files open in the editor, for every user of the machine.
-  WriteRegStr HKLM "${CLASSES}\${PROGID}" "" "Brevanto effect"
-  WriteRegStr HKLM "${CLASSES}\${PROGID}\DefaultIcon" "" '"$INSTDIR\brevanto.exe",0'
-  WriteRegStr HKLM "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\brevanto.exe" "%1"'
-  WriteRegStr HKLM "${CLASSES}\.brev" "" "${PROGID}"
-  WriteRegStr HKLM "${CLASSES}\.brev\OpenWithProgids" "${PROGID}" ""
+  ; Effect files open in the editor, for every user of the machine or for the
+  ; user installing, as the install is.
+  WriteRegStr SHCTX "${CLASSES}\${PROGID}" "" "Brevanto effect"
+  WriteRegStr SHCTX "${CLASSES}\${PROGID}\DefaultIcon" "" '"$INSTDIR\brevanto.exe",0'
+  WriteRegStr SHCTX "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\brevanto.exe" "%1"'
+  WriteRegStr SHCTX "${CLASSES}\.brev" "" "${PROGID}"
+  WriteRegStr SHCTX "${CLASSES}\.brev\OpenWithProgids" "${PROGID}" ""
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
-  WriteRegStr HKLM "${PRODUCT_KEY}" "InstallDir" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Brevanto developers"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\brevanto.exe"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr SHCTX "${PRODUCT_KEY}" "InstallDir" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "Brevanto developers"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\brevanto.exe"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
 Section /o "Add brev to my PATH" SecPath
@@ -122,7 +133,7 @@ Section /o "Add brev to my PATH" SecPath
   ${EndIf}
   ${If} $0 == ""
     StrCpy $0 "$INSTDIR"
-    WriteRegDWORD HKLM "${PRODUCT_KEY}" "CreatedPath" 1
+    WriteRegDWORD SHCTX "${PRODUCT_KEY}" "CreatedPath" 1
   ${Else}
     StrCpy $3 $0
     ${WordAdd} "$0" ";" "+$INSTDIR" $0
@@ -132,7 +143,7 @@ Section /o "Add brev to my PATH" SecPath
     ${EndIf}
   ${EndIf}
   WriteRegExpandStr HKCU "${USER_ENVIRONMENT}" "Path" "$0"
-  WriteRegStr HKLM "${PRODUCT_KEY}" "AddedToPath" "$INSTDIR"
+  WriteRegStr SHCTX "${PRODUCT_KEY}" "AddedToPath" "$INSTDIR"
   SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=2000
 SectionEnd
 
@@ -144,6 +155,7 @@ LangString DESC_SecPath ${LANG_ENGLISH} "Lets a command prompt run brev by its n
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Function .onInit
+  !insertmacro MULTIUSER_INIT
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/ADDTOPATH" $1
@@ -152,35 +164,42 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+Function un.onInit
+  !insertmacro MULTIUSER_UNINIT
+FunctionEnd
+
 Section "Uninstall"
-  SetShellVarContext all
   ; Only what the installer put there: a user's effect files stay.
   !include "${UNFILES}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; The per-user programs folder, if the install made it and nothing else is in it.
+  ${If} $MultiUser.InstallMode == "CurrentUser"
+    RMDir "$LOCALAPPDATA\Programs"
+  ${EndIf}
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
 
   ; The file type, where it is still ours.
-  DeleteRegKey HKLM "${CLASSES}\${PROGID}"
-  DeleteRegValue HKLM "${CLASSES}\.brev\OpenWithProgids" "${PROGID}"
-  DeleteRegKey /ifempty HKLM "${CLASSES}\.brev\OpenWithProgids"
-  ReadRegStr $0 HKLM "${CLASSES}\.brev" ""
+  DeleteRegKey SHCTX "${CLASSES}\${PROGID}"
+  DeleteRegValue SHCTX "${CLASSES}\.brev\OpenWithProgids" "${PROGID}"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\.brev\OpenWithProgids"
+  ReadRegStr $0 SHCTX "${CLASSES}\.brev" ""
   ${If} $0 == "${PROGID}"
-    DeleteRegValue HKLM "${CLASSES}\.brev" ""
+    DeleteRegValue SHCTX "${CLASSES}\.brev" ""
   ${EndIf}
-  DeleteRegKey /ifempty HKLM "${CLASSES}\.brev"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\.brev"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
   ; The PATH entry, when the installer made it.
-  ReadRegStr $1 HKLM "${PRODUCT_KEY}" "AddedToPath"
+  ReadRegStr $1 SHCTX "${PRODUCT_KEY}" "AddedToPath"
   ${If} $1 != ""
     ReadRegStr $0 HKCU "${USER_ENVIRONMENT}" "Path"
     StrLen $2 $0
     ${If} $2 < ${NSIS_MAX_STRLEN}
       ${un.WordAdd} "$0" ";" "-$1" $0
-      ReadRegDWORD $2 HKLM "${PRODUCT_KEY}" "CreatedPath"
+      ReadRegDWORD $2 SHCTX "${PRODUCT_KEY}" "CreatedPath"
       ${If} $0 == ""
       ${AndIf} $2 == 1
         DeleteRegValue HKCU "${USER_ENVIRONMENT}" "Path"
@@ -191,6 +210,6 @@ Section "Uninstall"
     ${EndIf}
   ${EndIf}
 
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  DeleteRegKey HKLM "${PRODUCT_KEY}"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${PRODUCT_KEY}"
 SectionEnd
