@@ -32,9 +32,11 @@ if(BREVANTO_WINDOWS_QT)
     set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${BREVANTO_HOST_MULTIARCH}/cmake)
 endif()
 
-# The compiler's runtime (libstdc++, libgcc, winpthread) is linked in, so a
-# built program runs without DLLs copied beside it.
+# The compiler's runtime (libstdc++, libgcc, winpthread) is linked into every
+# program and DLL (Qt's too), so only Qt's own DLLs go beside a program.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
+set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
 # Debian installs the 64-bit loader outside PATH; the wrapper in PATH looks for
 # the 32-bit one first and warns when it is missing.

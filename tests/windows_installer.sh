@@ -1,64 +1,307 @@
 #!/usr/bin/env bash
-# Installs the Windows installer silently under Wine, starts the installed editor
-# on the offscreen platform and the installed brev, then uninstalls and checks
-# that nothing is left. Runs in the Wine prefix the caller set up (WINEPREFIX).
+# Installs the Windows installer silently under Wine, in a fresh Wine prefix (a
+# new machine with a new user profile), and tries the installed programs as a
+# Windows user would: brev from the program folder and by its name on the PATH,
+# the editor offscreen with no fonts but its own, a double-clicked .brev file
+# (`start FILE.brev`) and the Start-menu entry in a real window on Xvfb, whose
+# first Save dialog opens in the user's Documents folder. Then uninstalls and
+# checks that no file, folder, registry key or PATH entry it made is left.
 #   windows_installer.sh PATH/TO/brevanto-<version>-setup.exe
 set -uo pipefail
 SETUP="${1:?usage: windows_installer.sh PATH/TO/setup.exe}"
-: "${WINEPREFIX:?set WINEPREFIX to a Wine prefix}"
-WINE64=/usr/lib/wine/wine64
-DIR="$WINEPREFIX/drive_c/Program Files/Brevanto"
-MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brevanto"
-KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brevanto'
-WORK="$(mktemp -d)"
+source "$(dirname "$0")/../scripts/wine-env.sh"
+for tool in Xvfb openbox xdotool xprop import convert; do
+    command -v "$tool" >/dev/null || { echo "FAIL: '$tool' is not installed (see scripts/deps)" >&2; exit 1; }
+done
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/brevanto-installer.XXXXXX")"
 APP_PID=""
+XVFB_PID=""
+WM_PID=""
+FAILED=1
 cleanup() {
     [[ -n "$APP_PID" ]] && kill "$APP_PID" 2>/dev/null
-    rm -rf "$WORK"
+    wine_stop
+    [[ -n "$WM_PID" ]] && kill "$WM_PID" 2>/dev/null
+    [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    if ((FAILED)); then
+        echo "Kept $WORK (last screen: $WORK/screen.png)" >&2
+    else
+        rm -rf "$WORK"
+    fi
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -n "$XVFB_PID" ]] && import -window root "$WORK/screen.png" 2>/dev/null
+    exit 1
+}
+
+# A profile of its own: Wine links the user's Documents to $HOME.
+export HOME="$WORK/home"
+mkdir -p "$HOME"
+unset WINEPATH
+wine_use_prefix "$WORK/prefix" || fail "no Wine prefix"
 wine() { env -u DISPLAY "$WINE64" "$@"; }
+# (reg prints its "Unable to find" to standard output: only its status tells.)
+reg_exists() { wine reg query "$1" >/dev/null 2>&1; }
+reg_value() { # KEY VALUE ("" for the default value): its data, or nothing
+    local args=(/v "$2")
+    [[ -z "$2" ]] && args=(/ve)
+    wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' |
+        sed -nE 's/^ +[^ ]* +REG_(EXPAND_)?SZ +//p' | head -1
+}
+USER_NAME="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -printf '%f\n' | head -1)"
+DIR="$WINEPREFIX/drive_c/Program Files/Brevanto"
+WIN_DIR='C:\Program Files\Brevanto'
+MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brevanto"
+KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brevanto'
+CLASSES='HKLM\Software\Classes'
+DOCUMENTS="$(realpath "$WINEPREFIX/drive_c/users/$USER_NAME/Documents")"
 
+# What the machine holds before, to compare with after the uninstall. Left out:
+# Windows' own folder, the temporary folders (where the uninstaller runs a copy
+# of itself, which Windows removes) and the dialog state every Qt program keeps
+# under QtProject for the user who ran it, shared by all Qt programs; and the
+# user's Software\Classes key, which every Windows profile has (a fresh Wine
+# profile gets it with the first file type registered there).
+snapshot() {
+    find "$WINEPREFIX/drive_c" -path "$WINEPREFIX/drive_c/windows" -prune -o \
+        -path "$WINEPREFIX/drive_c/users/*/Temp" -prune -o -print | sort
+    for hive in HKLM HKCU; do
+        wine reg query "$hive\\Software" 2>/dev/null | tr -d '\r' | grep -vE '\\Software\\(QtProject|Classes)$' |
+            sed "s/^/$hive: /"
+    done
+    wine reg query "$CLASSES\\.brev" 2>/dev/null
+    wine reg query "$CLASSES\\Brevanto.Effect" 2>/dev/null
+    wine reg query 'HKCU\Software\Classes\.brev' 2>/dev/null
+    find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs*' -print
+}
 [[ ! -e "$DIR" ]] || fail "$DIR exists before installing"
+# A user PATH of the user's own, which must come back as it was.
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Tools;%USERPROFILE%\bin' /f >/dev/null 2>&1 ||
+    fail "cannot set the user's PATH"
+PATH_BEFORE="$(reg_value 'HKCU\Environment' Path)"
+[[ "$PATH_BEFORE" == 'C:\Tools;%USERPROFILE%\bin' ]] || fail "the user's PATH reads '$PATH_BEFORE'"
+snapshot >"$WORK/before.txt"
 
-wine "$SETUP" /S >"$WORK/setup.log" 2>&1 || fail "the silent install failed: $(cat "$WORK/setup.log")"
-for file in brevanto.exe brev.exe uninstall.exe fonts/LiberationSans-Regular.ttf \
-    fonts/LiberationSans-Bold.ttf fonts/LICENSE-LiberationSans.txt; do
+# ---- the silent install, with the PATH entry ----
+wine "$SETUP" /S /ADDTOPATH >"$WORK/setup.log" 2>&1 || fail "the silent install failed: $(cat "$WORK/setup.log")"
+for file in brevanto.exe brev.exe uninstall.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+    Qt6Network.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll \
+    fonts/LiberationSans-Regular.ttf fonts/LiberationSans-Bold.ttf fonts/LICENSE-LiberationSans.txt \
+    licenses/Qt-LGPL-3.0-only.txt licenses/Qt-GPL-3.0-only.txt licenses/Qt.txt; do
     [[ -s "$DIR/$file" ]] || fail "the installer put no $file into $DIR"
 done
 [[ -s "$MENU/Brevanto.lnk" ]] || fail "no Start-menu entry in $MENU"
-wine reg query "$KEY" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry $KEY"
+[[ -n "$(reg_value "$KEY" UninstallString)" ]] || fail "no uninstall entry $KEY"
+find "$DIR" -type f | sort >"$WORK/installed.txt"
 
-# brev as a user runs it from the install folder.
-# On a loaded machine Wine now and then starts a console program without its
-# output; that start is tried again, up to three times in all.
+# The file type: .brev is a Brevanto effect, opened by the editor, with its icon.
+[[ "$(reg_value "$CLASSES\\.brev" "")" == Brevanto.Effect ]] ||
+    fail ".brev is registered as '$(reg_value "$CLASSES\\.brev" "")', not Brevanto.Effect"
+[[ "$(reg_value "$CLASSES\\Brevanto.Effect" "")" == "Brevanto effect" ]] || fail "Brevanto.Effect has no type name"
+want="\"$WIN_DIR\\brevanto.exe\" \"%1\""
+got="$(reg_value "$CLASSES\\Brevanto.Effect\\shell\\open\\command" "")"
+[[ "$got" == "$want" ]] || fail "the open command of .brev files is '$got', not '$want'"
+got="$(reg_value "$CLASSES\\Brevanto.Effect\\DefaultIcon" "")"
+[[ "$got" == "\"$WIN_DIR\\brevanto.exe\",0" ]] || fail "the icon of .brev files is '$got'"
+
+# The PATH: the program folder added once to the user's own PATH.
+PATH_AFTER="$(reg_value 'HKCU\Environment' Path)"
+[[ "$PATH_AFTER" == "$PATH_BEFORE;$WIN_DIR" ]] ||
+    fail "the user's PATH is '$PATH_AFTER', not '$PATH_BEFORE;$WIN_DIR'"
+
+# brev from the install folder, finding Qt's DLLs beside itself only. On a loaded
+# machine Wine now and then starts a console program without its output; that
+# start is tried again, up to three times in all.
 for _ in 1 2 3; do
-    version="$(wine 'C:\Program Files\Brevanto\brev.exe' --version 2>"$WORK/brev.log" | tr -d '\r')"
+    version="$(wine "$WIN_DIR\\brev.exe" --version 2>"$WORK/brev.log" | tr -d '\r')"
     [[ -n "$version" ]] && break
 done
 [[ "$version" =~ ^brev\ [0-9] ]] ||
     fail "the installed brev.exe says '$version' to --version: $(cat "$WORK/brev.log")"
+# By its name in a new command prompt, which takes the PATH from the registry.
+wine_stop
+for _ in 1 2 3; do
+    version="$(wine cmd /c brev --version 2>"$WORK/brev.log" | tr -d '\r')"
+    [[ -n "$version" ]] && break
+done
+[[ "$version" =~ ^brev\ [0-9] ]] || fail "'brev --version' in a command prompt says '$version': $(cat "$WORK/brev.log")"
 
 # The editor on the offscreen platform, with no fonts but its own: it must come
 # up and stay up until stopped.
 mkdir -p "$WORK/no-fonts"
 WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="Z:$WORK/no-fonts" \
-    "$WINE64" 'C:\Program Files\Brevanto\brevanto.exe' >"$WORK/app.log" 2>&1 &
+    "$WINE64" "$WIN_DIR\\brevanto.exe" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 sleep 5
 kill -0 "$APP_PID" 2>/dev/null || fail "the installed editor exited at start: $(cat "$WORK/app.log")"
 kill "$APP_PID"
 wait "$APP_PID" 2>/dev/null
 APP_PID=""
+wine_stop
 
-# The uninstaller copies itself away and returns at once; the folder goes soon after.
-wine "$DIR/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the silent uninstall failed"
+# ---- a real window: Xvfb with a frameless openbox, as the end-to-end scenarios use ----
+mkfifo "$WORK/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset \
+    3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+read -r -t 30 DISPLAY_NUMBER <"$WORK/displayfd" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=":$DISPLAY_NUMBER"
+cat >"$WORK/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <applications><application class="*"><decor>no</decor></application></applications>
+</openbox_config>
+XML
+openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
+WM_PID=$!
 for _ in $(seq 100); do
-    [[ -e "$DIR" ]] || break
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
+shot() { import -window root "$WORK/screen.png"; }
+pixel() {
+    convert "$WORK/screen.png" -format \
+        "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:
+}
+wait_pixel() {
+    local _
+    for _ in $(seq 100); do
+        shot
+        LAST_SEEN="$(pixel "$1" "$2")"
+        [[ "$LAST_SEEN" == "$3" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+wait_window() { # NAME-PATTERN: the first visible window so named
+    local _ id
+    for _ in $(seq 600); do
+        id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)"
+        [[ -n "$id" ]] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# The editor's window moved to 0,0, where the positions below hold.
+main_window() {
+    MAIN="$(wait_window '^Brevanto$')" || fail "no window titled Brevanto appeared ($1)"
+    xdotool windowmove "$MAIN" 0 0
+    sleep 0.5
+}
+close_editor() {
+    wine_stop
+}
+TABLE_ROW0=(8 436)
+NAME_FIELD=(205 83)
+FILE_FIELD=(345 109)
+SAVE_BTN=(510 45)
+ADD_BTN=(299 352)
+YELLOW="255 255 0"
+
+# A double click on an effect file: Windows' start runs its open command.
+mkdir -p "$WORK/effects"
+printf '%s\r\n%s\r\n' '#3,Sunset,2,#' \
+    '$,1200,255,SMOOTH,214,SMOOTH,120,SMOOTH,0,SMOOTH,0,SMOOTH,65,20,1874$' >"$WORK/effects/sunset.brev"
+"$WINE64" start "$(windows_path "$WORK/effects/sunset.brev")" >"$WORK/start.log" 2>&1 ||
+    fail "start sunset.brev failed: $(cat "$WORK/start.log")"
+main_window "start sunset.brev"
+wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" ||
+    fail "start sunset.brev opened the editor without the file's first step selected ($LAST_SEEN)"
+close_editor
+
+# The Start-menu entry, which starts the editor in the user's profile. Its first
+# Save dialog, for a name typed without a folder, opens in Documents: Enter
+# saves the file there.
+"$WINE64" start "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Brevanto\\Brevanto.lnk" \
+    >"$WORK/start.log" 2>&1 || fail "the Start-menu entry did not start: $(cat "$WORK/start.log")"
+main_window "the Start-menu entry"
+# Wine keeps a program's Linux working folder with its Windows one.
+app="$(pgrep -f 'Brevanto.brevanto\.exe' | head -1)"
+[[ -n "$app" && "$(readlink "/proc/$app/cwd")" == "$(realpath "$WINEPREFIX/drive_c/users/$USER_NAME")" ]] ||
+    fail "the Start-menu entry started the editor in '$(readlink "/proc/$app/cwd")', not the user's profile"
+xdotool mousemove --sync "${NAME_FIELD[@]}" click 1
+xdotool type --delay 15 "First"
+xdotool key Return
+xdotool mousemove --sync "${ADD_BTN[@]}" click 1
+wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" || fail "ADD showed no selected first row ($LAST_SEEN)"
+xdotool mousemove --sync "${FILE_FIELD[@]}" click 1
+xdotool type --delay 15 "first-effect.brev"
+xdotool key Return
+xdotool mousemove --sync "${SAVE_BTN[@]}" click 1
+dialog="$(wait_window '^Save As')" || fail "Save showed no dialog"
+sleep 1
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool key Return
+for _ in $(seq 100); do
+    [[ -s "$DOCUMENTS/first-effect.brev" ]] && break
+    sleep 0.1
+done
+shot
+[[ -s "$DOCUMENTS/first-effect.brev" ]] ||
+    fail "the first Save dialog did not save into Documents ($DOCUMENTS): $(find "$WORK/prefix/drive_c/users" "$DIR" -name 'first-effect*')"
+close_editor
+# Nothing was written into the program folder.
+find "$DIR" -type f | sort | diff "$WORK/installed.txt" - >"$WORK/written.txt" ||
+    fail "the programs wrote into their folder: $(cat "$WORK/written.txt")"
+rm -f "$DOCUMENTS/first-effect.brev"
+rm -rf "$WORK/effects"
+
+# ---- the uninstall ----
+# The uninstaller copies itself away and returns at once; the copy goes on.
+env -u DISPLAY "$WINE64" "$DIR/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the silent uninstall failed"
+# Its registry entries go last.
+for _ in $(seq 150); do
+    [[ ! -e "$DIR" ]] && ! reg_exists "$KEY" && break
     sleep 0.2
 done
+timeout 120 "$WINESERVER" -w || fail "the uninstaller did not end within 2 minutes"
 [[ ! -e "$DIR" ]] || fail "the uninstaller left $(find "$DIR" | tr '\n' ' ')"
 [[ ! -e "$MENU" ]] || fail "the uninstaller left the Start-menu folder"
-! wine reg query "$KEY" >/dev/null 2>&1 || fail "the uninstaller left $KEY"
-echo "installer: installed, started and uninstalled"
+! reg_exists "$KEY" || fail "the uninstaller left $KEY"
+! reg_exists "$CLASSES\\Brevanto.Effect" || fail "the uninstaller left Brevanto.Effect"
+! reg_exists "$CLASSES\\.brev" || fail "the uninstaller left .brev"
+PATH_LEFT="$(reg_value 'HKCU\Environment' Path)"
+[[ "$PATH_LEFT" == "$PATH_BEFORE" ]] || fail "the user's PATH was '$PATH_BEFORE' and is now '$PATH_LEFT'"
+snapshot >"$WORK/after.txt"
+diff "$WORK/before.txt" "$WORK/after.txt" >"$WORK/left.txt" ||
+    fail "the uninstall left the machine other than it was: $(cat "$WORK/left.txt")"
+
+# ---- for the current user alone ----
+USER_DIR="$WINEPREFIX/drive_c/users/$USER_NAME/AppData/Local/Programs/Brevanto"
+WIN_USER_DIR="C:\\users\\$USER_NAME\\AppData\\Local\\Programs\\Brevanto"
+USER_MENU="$WINEPREFIX/drive_c/users/$USER_NAME/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Brevanto"
+USER_CLASSES='HKCU\Software\Classes'
+wine "$SETUP" /S /CurrentUser >"$WORK/setup.log" 2>&1 ||
+    fail "the silent install for the current user failed: $(cat "$WORK/setup.log")"
+[[ -s "$USER_DIR/brevanto.exe" && -s "$USER_DIR/Qt6Core.dll" ]] || fail "the install for the current user put nothing into $USER_DIR"
+[[ ! -e "$DIR" ]] || fail "the install for the current user wrote into $DIR"
+[[ -s "$USER_MENU/Brevanto.lnk" ]] || fail "no Start-menu entry in $USER_MENU"
+[[ "$(reg_value "$USER_CLASSES\\.brev" "")" == Brevanto.Effect ]] || fail "the install for the current user did not register .brev for the user"
+got="$(reg_value "$USER_CLASSES\\Brevanto.Effect\\shell\\open\\command" "")"
+[[ "$got" == "\"$WIN_USER_DIR\\brevanto.exe\" \"%1\"" ]] || fail "the user's open command of .brev files is '$got'"
+! reg_exists "$CLASSES\\.brev" || fail "the install for the current user registered .brev for the machine"
+[[ -n "$(reg_value "HKCU\\${KEY#HKLM\\}" UninstallString)" ]] || fail "no uninstall entry for the current user"
+wine "$USER_DIR/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the silent uninstall for the current user failed"
+for _ in $(seq 150); do
+    [[ ! -e "$USER_DIR" ]] && ! reg_exists "HKCU\\${KEY#HKLM\\}" && break
+    sleep 0.2
+done
+timeout 120 "$WINESERVER" -w || fail "the uninstaller did not end within 2 minutes"
+[[ ! -e "$USER_DIR" ]] || fail "the uninstaller left $(find "$USER_DIR" | tr '\n' ' ')"
+[[ ! -e "$USER_MENU" ]] || fail "the uninstaller left the user's Start-menu folder"
+! reg_exists "$USER_CLASSES\\.brev" || fail "the uninstaller left the user's .brev"
+! reg_exists "$USER_CLASSES\\Brevanto.Effect" || fail "the uninstaller left the user's Brevanto.Effect"
+snapshot >"$WORK/after.txt"
+diff "$WORK/before.txt" "$WORK/after.txt" >"$WORK/left.txt" ||
+    fail "the uninstall for the current user left the machine other than it was: $(cat "$WORK/left.txt")"
+
+FAILED=0
+echo "installer: installed, .brev opened by start, first Save in Documents, brev on the PATH, uninstalled;"
+echo "  installed and uninstalled for the current user alone"

@@ -34,7 +34,10 @@ const char kUsageText[] =
     "  --version                  the version\n"
     "\n"
     "Exit status: 0 on success, 1 when the command found problems or wrote nothing,\n"
-    "2 for a usage error or a file that cannot be read.\n";
+    "2 for a usage error or a file that cannot be read.\n"
+    "\n"
+    "Text goes out in UTF-8 to a pipe or a file; on Windows a console shows it in its\n"
+    "own characters, and brev expands * and ? in file names itself (sorted).\n";
 
 }  // namespace
 

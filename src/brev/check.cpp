@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 
 #include "brev/brev.h"
+#include "brev/command_line.h"
 #include "brev/interrupted_save.h"
 #include "brev/json_text.h"
 #include "model/app_error.h"
@@ -313,7 +314,7 @@ private:
 // before the others, and none of them need wait for the end. Anything else, or a file
 // that cannot be read, gives false.
 bool plainBytesAhead(const std::string& path) {
-    const QString name = QFile::decodeName(path.c_str());
+    const QString name = fileNameFromArgument(path);
     const QFileInfo info(name);
     if (!info.isFile()) {
         return false;

@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include "brev/brev.h"
+#include "brev/command_line.h"
 #include "model/app_error.h"
 #include "toolkit/text_stream.h"
 
@@ -327,7 +328,7 @@ std::optional<FileEnd> readEffect(const std::string& path, Streams io, const std
         };
         return readEffectFrom(source, "standard input", io, command, head, batch, prepare);
     }
-    const QString name = QFile::decodeName(path.c_str());
+    const QString name = fileNameFromArgument(path);
     // Unbuffered: the pieces are read straight into the reader's own buffer.
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {

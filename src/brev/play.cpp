@@ -28,6 +28,7 @@
 #endif
 
 #include "brev/brev.h"
+#include "brev/command_line.h"
 #include "brev/play.h"
 #include "light/dmx_sender.h"
 #include "light/light_settings.h"
@@ -161,7 +162,7 @@ struct FileStamp {
 
 FileStamp stampOf(const std::string& path) {
     FileStamp stamp;
-    const QFileInfo info(QFile::decodeName(path.c_str()));
+    const QFileInfo info(fileNameFromArgument(path));
     stamp.exists = info.exists();
     if (!stamp.exists) {
         return stamp;

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include "brev/brev.h"
+#include "brev/command_line.h"
 #include "model/app_error.h"
 #include "model/playback_run.h"
 #include "toolkit/text_file.h"
@@ -200,7 +201,7 @@ int runRender(const std::vector<std::string>& args, Streams io) {
         return kOk;
     }
     try {
-        toolkit::writeFileBytes(QFile::decodeName(output->c_str()), png, toolkit::PipeWait::Wait);
+        toolkit::writeFileBytes(fileNameFromArgument(*output), png, toolkit::PipeWait::Wait);
     } catch (const std::exception& e) {
         io.err << "brev render: " << e.what() << "\n";
         return kProblems;

@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include "brev/brev.h"
+#include "brev/command_line.h"
 #include "brev/json_text.h"
 #include "model/app_error.h"
 #include "model/effect_file.h"
@@ -111,7 +112,7 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
 
     const std::string& source = parsed->operands.front();
     const std::string where = source == "-" ? "standard input" : source;
-    QFile file(QFile::decodeName(source.c_str()));
+    QFile file(fileNameFromArgument(source));
     JsonSource input;
     if (source == "-") {
         input = [&io](char* data, size_t size) -> size_t {
@@ -188,7 +189,7 @@ int runWrite(const std::vector<std::string>& args, Streams io) {
                 return;
             }
             if (!target) {
-                target = std::make_unique<toolkit::PieceWriter>(QFile::decodeName(output->c_str()),
+                target = std::make_unique<toolkit::PieceWriter>(fileNameFromArgument(*output),
                                                                 toolkit::PipeWait::Wait);
             }
             target->write(QByteArrayView(bytes));

@@ -31,6 +31,16 @@ namespace light {
 
 namespace {
 
+// The file an argument names: UTF-8 on Windows (from the UTF-16 command line),
+// bytes in the locale's encoding elsewhere.
+QString argumentFileName(const std::string& argument) {
+#ifdef _WIN32
+    return QString::fromStdString(argument);
+#else
+    return QFile::decodeName(argument.c_str());
+#endif
+}
+
 const std::vector<std::string> kLightValueOptions = {"--artnet", "--universe", "--address",
                                                      "--layout", "--fps",      "--port"};
 
@@ -575,7 +585,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
     if (sacnTookOperand && parsed.operands.empty()) {
         // `--sacn FILE`: the argument was the file, and the packets go to the group.
         const std::string& candidate = words.sacn.value;
-        if (shape.fileRequired || QFileInfo(QFile::decodeName(candidate.c_str())).isFile()) {
+        if (shape.fileRequired || QFileInfo(argumentFileName(candidate)).isFile()) {
             parsed.operands.push_back(candidate);
             words.sacn.value.clear();
         }

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace toolkit {
 
@@ -28,6 +30,19 @@ QStringList filterPatterns(const QString& filter) {
 }
 
 }  // namespace
+
+QString firstDialogFolder() {
+#ifdef Q_OS_WIN
+    // Started from the Start menu the current folder is the program's own, where
+    // a user may not write: the first dialog opens where documents are kept.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty()) {
+        return documents;
+    }
+#endif
+    // From a shell the folder it was started in is the one meant.
+    return QDir::currentPath();
+}
 
 void nameProgram(const QString& name) {
     QCoreApplication::setApplicationName(name);
@@ -111,9 +126,16 @@ bool QtPrompts::runDialog(FileDialogState& state, bool save) {
         &dialog, &QFileDialog::filterSelected, &dialog,
         [&](const QString& nameFilter) { dialog.setDefaultSuffix(suffixFor(nameFilter)); });
     if (!state.fileName.isEmpty()) {
-        const QFileInfo last(state.fileName);
+        // A name without a folder (typed into the file name field) is taken
+        // from where the first dialog would open.
+        QFileInfo last(state.fileName);
+        if (last.isRelative()) {
+            last = QFileInfo(QDir(firstDialogFolder()), state.fileName);
+        }
         dialog.setDirectory(last.absolutePath());
         dialog.selectFile(last.fileName());
+    } else {
+        dialog.setDirectory(firstDialogFolder());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;

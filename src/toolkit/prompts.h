@@ -46,6 +46,10 @@ public:
 // window shows its own caption exactly.
 void nameProgram(const QString& name);
 
+// Where an Open or Save dialog starts when no file was used yet: the user's
+// Documents folder on Windows, the current folder elsewhere.
+QString firstDialogFolder();
+
 // Converts a "name|pattern|..." filter into Qt's "name (pattern);;..." form.
 QStringList qtNameFilters(const QString& filter);
 
