@@ -247,6 +247,25 @@ TEST_F(ValueFieldsTest, TypingIntoTheWhiteShareKeepsTheColourShareInStep) {
     }
 }
 
+// A new step's colour share of 0, selected and typed over with 100, as a first
+// effect's steps are made to show on a light: the white share follows to 0.
+TEST_F(ValueFieldsTest, TypingAHundredOverTheStartColourShareLeavesNoWhite) {
+    ASSERT_EQ(w().RGBPercentLabel->text(), "0");
+    ASSERT_EQ(w().WhitePercentLabel->text(), "100");
+    typeInto(w().RGBPercentLabel);
+    const struct {
+        Qt::Key key;
+        const char* colour;
+        const char* white;
+    } keys[] = {{Qt::Key_1, "1", "99"}, {Qt::Key_0, "10", "90"}, {Qt::Key_0, "100", "0"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.colour);
+        QTest::keyClick(w().RGBPercentLabel, k.key);
+        EXPECT_EQ(w().RGBPercentLabel->text(), k.colour);
+        EXPECT_EQ(w().WhitePercentLabel->text(), k.white);
+    }
+}
+
 TEST_F(ValueFieldsTest, BackspaceInAShareOfFiveGivesZeroAndHundred) {
     prepare(w().WhitePercentLabel, "5");
     ASSERT_EQ(w().RGBPercentLabel->text(), "95");
