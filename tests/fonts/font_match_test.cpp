@@ -70,6 +70,8 @@ void expectSameMatch(FcPattern* pattern) {
 class FontMatchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(FcInit()); }
+    // Fontconfig keeps what it read until it is told to let go.
+    static void TearDownTestSuite() { FcFini(); }
 };
 
 TEST_F(FontMatchTest, AFontNamedByItsFileMatchesAsFontconfigMatchesIt) {
