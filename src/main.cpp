@@ -8,6 +8,7 @@
 #include "toolkit/interval_timer.h"
 #include "toolkit/layout_font.h"
 #include "toolkit/prompts.h"
+#include "toolkit/session_bus.h"
 
 int main(int argc, char* argv[]) {
     toolkit::FontConfigLoader fontConfig;
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
+    const toolkit::SessionBusAside sessionBus;
     toolkit::nameProgram(QStringLiteral("Brevanto"));
     fontConfig.wait();
     toolkit::addBundledFonts();
