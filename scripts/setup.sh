@@ -1,5 +1,5 @@
 # Shared by the scripts: installs missing Debian packages, then configures and
-# builds in build/. Sourced, not run.
+# builds in build/ (everything, or only the programs). Sourced, not run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
@@ -21,7 +21,19 @@ install_missing_packages() {
     fi
 }
 
-configure_and_build() {
+configure() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
+
+configure_and_build() {
+    configure "$@"
     cmake --build "$BUILD" --parallel
+}
+
+# The editor and brev only, without the tests and benchmarks, in the same
+# folder and configuration as configure_and_build: a later full build reuses
+# what this one compiled.
+configure_and_build_programs() {
+    configure "$@"
+    cmake --build "$BUILD" --parallel --target brevanto brev
 }

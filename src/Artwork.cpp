@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "toolkit/processors.h"
 #include "toolkit/widgets.h"
 
 namespace artwork {
@@ -262,15 +263,21 @@ Pictures drawPictures() {
 }
 
 std::future<Pictures> picturesAside() {
-#ifdef Q_OS_WIN
+#ifdef BREVANTO_BAKED_PICTURES
+    std::promise<Pictures> ready;
+    ready.set_value(bakedPictures());
+    return ready.get_future();
+#elif defined(Q_OS_WIN)
     // On Windows the letters of the logo, drawn on a second thread while the
     // controls load their fonts, brought the editor down at start (seen under
     // Wine with its own fonts only): there they are drawn on the GUI thread,
     // when asked for.
     return std::async(std::launch::deferred, drawPictures);
 #else
-    // Fontconfig's fonts draw into images in any thread.
-    return std::async(std::launch::async, drawPictures);
+    // Fontconfig's fonts draw into images in any thread; on a single processor
+    // a second thread only takes turns with the first.
+    return std::async(toolkit::freeProcessors() > 0 ? std::launch::async : std::launch::deferred,
+                      drawPictures);
 #endif
 }
 

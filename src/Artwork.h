@@ -39,8 +39,14 @@ struct Pictures {
     QImage downArrow;
 };
 Pictures drawPictures();
-// drawPictures() on a thread of its own: the logo's large letters alone take
-// as long to draw as many controls take to make, which are made meanwhile.
+// The same pictures as drawn at build time (made by artwork_baker), where the
+// build could run what it built: shown without drawing them at all.
+Pictures bakedPictures();
+// The pictures for the main window, while its controls are made: those drawn
+// at build time, ready at once; in a build without them, drawPictures() on a
+// thread of its own where there is a processor free for it (the logo's large
+// letters alone take as long to draw as many controls take to make), else
+// when asked for.
 std::future<Pictures> picturesAside();
 
 }  // namespace artwork

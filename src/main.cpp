@@ -12,6 +12,7 @@
 #include "toolkit/interval_timer.h"
 #include "toolkit/layout_font.h"
 #include "toolkit/prompts.h"
+#include "toolkit/session_bus.h"
 
 int main(int argc, char* argv[]) {
     // The program takes the light's options and an effect file to open, and none of
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
+    const toolkit::SessionBusAside sessionBus;
     toolkit::nameProgram(QStringLiteral("Brevanto"));
     fontConfig.wait();
     toolkit::addBundledFonts();

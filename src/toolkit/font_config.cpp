@@ -1,5 +1,7 @@
 #include "toolkit/font_config.h"
 
+#include "toolkit/processors.h"
+
 #ifdef BREVANTO_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -8,7 +10,11 @@ namespace toolkit {
 
 FontConfigLoader::FontConfigLoader() {
 #ifdef BREVANTO_HAVE_FONTCONFIG
-    m_thread = std::thread([] { FcInit(); });
+    if (freeProcessors() > 0) {
+        m_thread = std::thread([] { FcInit(); });
+    } else {
+        FcInit();
+    }
 #endif
 }
 

@@ -4,6 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
@@ -34,6 +38,7 @@
 #include "toolkit/guard.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/log_view.h"
+#include "toolkit/processors.h"
 #include "toolkit/prompts.h"
 #include "toolkit/radio_pair.h"
 #include "toolkit/static_text_label.h"
@@ -1154,5 +1159,37 @@ TEST(ToolkitFilledRectTest, OutlineCoversTheRectanglesEdge) {
         EXPECT_TRUE(actual == expected);
     }
 }
+
+#ifdef __linux__
+// The processors counted are those the process may run on (as taskset gives
+// them), not all the machine has: on one of them no helper thread is started.
+TEST(FreeProcessors, CountsTheProcessorsThisThreadMayRunOnButOne) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpus.push_back(cpu);
+        }
+    }
+    ASSERT_FALSE(cpus.empty());
+    EXPECT_EQ(toolkit::freeProcessors(), int(cpus.size()) - 1);
+    for (std::size_t count : {std::size_t(1), std::size_t(2)}) {
+        if (count > cpus.size()) {
+            continue;
+        }
+        SCOPED_TRACE(count);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < count; ++i) {
+            CPU_SET(cpus[i], &some);
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(toolkit::freeProcessors(), int(count) - 1);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+}
+#endif
 
 }  // namespace

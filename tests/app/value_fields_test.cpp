@@ -119,17 +119,41 @@ TEST_F(ValueFieldsTest, AStepperOnAnEmptiedFieldReportsOnceAndChangesNothing) {
 }
 
 TEST_F(ValueFieldsTest, TypedLevelAboveTheTopBecomesTheTopAtTheRelease) {
-    prepare(w().RedLabel, "0");
-    ASSERT_EQ(w().PreviewColorRECT->fill(), rgb(0, 255, 255));
-    typeInto(w().RedLabel);
-    QTest::keyClicks(w().RedLabel, "30");
-    QTest::keyPress(w().RedLabel, Qt::Key_0);
-    EXPECT_EQ(w().RedLabel->text(), "300");
-    EXPECT_EQ(w().PreviewColorRECT->fill(), rgb(0, 255, 255));
-    QTest::keyRelease(w().RedLabel, Qt::Key_0);
-    EXPECT_EQ(w().RedLabel->text(), "255");
-    EXPECT_EQ(w().PreviewColorRECT->fill(), rgb(255, 255, 255));
-    EXPECT_EQ(w().GridEditMode, "1");
+    // Each colour field has a key handler of its own: each is typed into with
+    // the other two at 0, which must stay as they are.
+    const struct {
+        const char* name;
+        toolkit::ValueField* TRGB::*field;
+        QColor clamped;  // the colour swatch once the typed level is clamped
+    } cases[] = {
+        {"red", &TRGB::RedLabel, rgb(255, 0, 0)},
+        {"green", &TRGB::GreenLabel, rgb(0, 255, 0)},
+        {"blue", &TRGB::BlueLabel, rgb(0, 0, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (toolkit::ValueField* TRGB::*level :
+             {&TRGB::RedLabel, &TRGB::GreenLabel, &TRGB::BlueLabel}) {
+            prepare(w().*level, "0");
+        }
+        ASSERT_EQ(w().PreviewColorRECT->fill(), rgb(0, 0, 0));
+        toolkit::ValueField* field = w().*c.field;
+        typeInto(field);
+        QTest::keyClicks(field, "30");
+        QTest::keyPress(field, Qt::Key_0);
+        EXPECT_EQ(field->text(), "300");
+        EXPECT_EQ(w().PreviewColorRECT->fill(), rgb(0, 0, 0));
+        QTest::keyRelease(field, Qt::Key_0);
+        EXPECT_EQ(field->text(), "255");
+        EXPECT_EQ(w().PreviewColorRECT->fill(), c.clamped);
+        EXPECT_EQ(w().GridEditMode, "1");
+        for (toolkit::ValueField* TRGB::*other :
+             {&TRGB::RedLabel, &TRGB::GreenLabel, &TRGB::BlueLabel}) {
+            if (other != c.field) {
+                EXPECT_EQ((w().*other)->text(), "0") << (w().*other)->objectName().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ValueFieldsTest, TypedLevelRepaintsOnlyOnEnterOrFocusLoss) {
@@ -220,6 +244,25 @@ TEST_F(ValueFieldsTest, TypingIntoTheWhiteShareKeepsTheColourShareInStep) {
         QTest::keyClick(w().WhitePercentLabel, k.key);
         EXPECT_EQ(w().WhitePercentLabel->text(), k.white);
         EXPECT_EQ(w().RGBPercentLabel->text(), k.colour);
+    }
+}
+
+// A new step's colour share of 0, selected and typed over with 100, as a first
+// effect's steps are made to show on a light: the white share follows to 0.
+TEST_F(ValueFieldsTest, TypingAHundredOverTheStartColourShareLeavesNoWhite) {
+    ASSERT_EQ(w().RGBPercentLabel->text(), "0");
+    ASSERT_EQ(w().WhitePercentLabel->text(), "100");
+    typeInto(w().RGBPercentLabel);
+    const struct {
+        Qt::Key key;
+        const char* colour;
+        const char* white;
+    } keys[] = {{Qt::Key_1, "1", "99"}, {Qt::Key_0, "10", "90"}, {Qt::Key_0, "100", "0"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.colour);
+        QTest::keyClick(w().RGBPercentLabel, k.key);
+        EXPECT_EQ(w().RGBPercentLabel->text(), k.colour);
+        EXPECT_EQ(w().WhitePercentLabel->text(), k.white);
     }
 }
 
