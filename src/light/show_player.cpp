@@ -65,11 +65,17 @@ bool ShowPlayer::refreshUntil(std::int64_t endNs, const ShowOptions& options) {
 }
 
 bool ShowPlayer::play(const std::vector<ShowStep>& steps, const ShowOptions& options) {
+    return play(steps, options, m_clock.now(), m_shown);
+}
+
+bool ShowPlayer::play(const std::vector<ShowStep>& steps, const ShowOptions& options,
+                      std::int64_t startNs, const ChannelValues& fromValues) {
     m_repeats = options.repeats;
     if (steps.empty()) {
         return true;
     }
-    std::int64_t start = m_clock.now();
+    std::int64_t start = startNs;
+    bool firstStep = true;
     for (int loop = 0; options.loops == 0 || loop < options.loops; ++loop) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const ShowStep& step = steps[i];
@@ -86,7 +92,8 @@ bool ShowPlayer::play(const std::vector<ShowStep>& steps, const ShowOptions& opt
             if (m_stepStarted) {
                 m_stepStarted(i);
             }
-            const ChannelValues from = m_shown;
+            const ChannelValues from = firstStep ? fromValues : m_shown;
+            firstStep = false;
             bool fades = false;
             ChannelValues first = step.values;
             for (int c = 0; c < options.channels; ++c) {

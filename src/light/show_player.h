@@ -56,6 +56,10 @@ public:
     // Plays the steps from now; true when the run ended, false when a wait was cut
     // short. A Smooth channel fades from what the fixture shows when its step starts.
     bool play(const std::vector<ShowStep>& steps, const ShowOptions& options);
+    // As play(), with the first step starting at startNs (which may have passed) and the
+    // Smooth channels of the first step fading from `from` instead of what is shown.
+    bool play(const std::vector<ShowStep>& steps, const ShowOptions& options, std::int64_t startNs,
+              const ChannelValues& fromValues);
     // Refreshes the last frame until a wait is cut short (between runs).
     void keepShowing(const ShowOptions& options);
     // Sends zeros at once, as the fixture's last frame.
