@@ -32,6 +32,7 @@ void TRGB::PlayImg1Click() {
     StringGrid1->setTopRow(0);
     PlayTimer.setInterval(rowDuration(0));
     PlayTimer.setEnabled(true);
+    lightPlaybackStarted();
     showPlayingRow();
 }
 
@@ -55,4 +56,5 @@ void TRGB::PlayTimerTimer() {
 void TRGB::StopImgClick() {
     PlayImg2->hide();
     PlayTimer.setEnabled(false);
+    lightPlaybackStopped();
 }

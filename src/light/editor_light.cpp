@@ -98,9 +98,8 @@ public:
                 if (left <= kLeadNs) {
                     break;
                 }
-                m_light.m_changed.wait_until(
-                    lock, std::chrono::steady_clock::time_point(
-                              std::chrono::nanoseconds(dueNs - kLeadNs)));
+                m_light.m_changed.wait_until(lock, std::chrono::steady_clock::time_point(
+                                                       std::chrono::nanoseconds(dueNs - kLeadNs)));
             }
         }
         while (now() < dueNs) {

@@ -21,9 +21,9 @@ namespace light {
 // step that holds it.
 struct EffectShow {
     std::vector<ShowStep> steps;
-    std::vector<std::size_t> rows;                     // the row of each step
+    std::vector<std::size_t> rows;                // the row of each step
     std::map<std::size_t, std::string> failures;  // steps whose showing fails, with the error
-    std::optional<std::size_t> heldAt;                 // the row it holds on
+    std::optional<std::size_t> heldAt;            // the row it holds on
 };
 
 // What the fixture shows for the swatch colour and the value fields: the colour
@@ -59,9 +59,8 @@ private:
 template <typename ForEachRow>
 EffectShow buildEffectShow(ForEachRow&& forEachRow, Layout layout) {
     EffectShowBuilder builder(layout);
-    forEachRow([&](std::size_t row, const model::StepRecord& record) {
-        return builder.add(row, record);
-    });
+    forEachRow(
+        [&](std::size_t row, const model::StepRecord& record) { return builder.add(row, record); });
     return builder.take();
 }
 
