@@ -330,7 +330,6 @@ private:
     bool m_closeSettled = false;
     // The light, while one is set; made and ended with the window.
     std::shared_ptr<light::EditorLight> m_light;
-    bool m_lightFieldsBound = false;
     bool m_lightLookQueued = false;
     int m_lightKelvin = 6500;  // what the light showed while the white field holds no number
 };

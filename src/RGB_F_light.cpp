@@ -24,14 +24,9 @@ void TRGB::setLightChoice(const light::EditorLightChoice& choice) {
             QMetaObject::invokeMethod(
                 this, [this, text] { showLightFault(text); }, Qt::QueuedConnection);
         });
-    if (!m_lightFieldsBound) {
-        m_lightFieldsBound = true;
-        for (toolkit::ValueField* field :
-             {RedLabel, GreenLabel, BlueLabel, WhiteLabel, WhitePercentLabel, RGBPercentLabel}) {
-            connect(field, &QLineEdit::textChanged, this, [this] { lightFieldsChanged(); });
-        }
-    }
-    showLightLook();
+    // After whatever the start still does (a file to open, say): the fields as it
+    // leaves them.
+    lightFieldsChanged();
 }
 
 void TRGB::showLightFault(const QString& line) {
@@ -39,6 +34,7 @@ void TRGB::showLightFault(const QString& line) {
     TxtMemo->appendLine(line);
 }
 
+// Each change reaction of a level, the white or a share calls this first.
 void TRGB::lightFieldsChanged() {
     // A row copy sets the fields one after the other: the light takes them once the
     // copy is done, not each half-copied step.

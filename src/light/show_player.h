@@ -56,8 +56,8 @@ public:
     // Plays the steps from now; true when the run ended, false when a wait was cut
     // short. A Smooth channel fades from what the fixture shows when its step starts.
     bool play(const std::vector<ShowStep>& steps, const ShowOptions& options);
-    // As play(), with the first step starting at startNs (which may have passed) and the
-    // Smooth channels of the first step fading from `from` instead of what is shown.
+    // Plays the steps as a player just made would, from startNs (which may have passed),
+    // the first step's Smooth channels fading from `fromValues`.
     bool play(const std::vector<ShowStep>& steps, const ShowOptions& options, std::int64_t startNs,
               const ChannelValues& fromValues);
     // Refreshes the last frame until a wait is cut short (between runs).
@@ -71,6 +71,8 @@ public:
     const ChannelValues& shown() const { return m_shown; }
 
 private:
+    bool playFrom(const std::vector<ShowStep>& steps, const ShowOptions& options,
+                  std::int64_t startNs);
     void send(std::int64_t dueNs, const ChannelValues& values);
     bool refreshUntil(std::int64_t endNs, const ShowOptions& options);
 
