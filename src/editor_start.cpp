@@ -1,5 +1,7 @@
 #include "editor_start.h"
 
+#include <ostream>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,7 +14,38 @@
 #include <shellapi.h>
 #endif
 
-std::optional<QString> effectFileArgument(int argc, char* argv[]) {
+std::optional<EditorArguments> editorArguments(const std::vector<std::string>& args,
+                                               const std::string& settingsPath, std::ostream& out,
+                                               std::ostream& err, int& exitStatus) {
+    const light::EditorCommandLine parsed = light::parseEditorCommandLine(args, settingsPath);
+    if (!parsed.error.empty()) {
+        err << "brevanto: " << parsed.error << "\n"
+            << "Try 'brevanto --help'.\n";
+        exitStatus = 2;
+        return std::nullopt;
+    }
+    if (parsed.help) {
+        out << light::kEditorUsage;
+        exitStatus = 0;
+        return std::nullopt;
+    }
+    EditorArguments arguments;
+    if (parsed.file) {
+#ifdef _WIN32
+        arguments.file = QString::fromStdString(*parsed.file);
+#else
+        // File names are bytes; Qt decodes them as it encodes them to open files.
+        arguments.file = QFile::decodeName(parsed.file->c_str());
+#endif
+    }
+    arguments.light = parsed.light;
+    exitStatus = 0;
+    return arguments;
+}
+
+std::optional<EditorArguments> editorArguments(int argc, char* argv[], std::ostream& out,
+                                               std::ostream& err, int& exitStatus) {
+    std::vector<std::string> args;
 #ifdef _WIN32
     // The bytes in argv are in the ANSI code page, which cannot name every
     // file; the command line itself is in UTF-16.
@@ -20,22 +53,18 @@ std::optional<QString> effectFileArgument(int argc, char* argv[]) {
     Q_UNUSED(argv);
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!arguments) {
-        return std::nullopt;
+    if (arguments) {
+        for (int i = 1; i < count; ++i) {
+            args.push_back(QString::fromWCharArray(arguments[i]).toStdString());
+        }
+        LocalFree(arguments);
     }
-    std::optional<QString> file;
-    if (count > 1) {
-        file = QString::fromWCharArray(arguments[1]);
-    }
-    LocalFree(arguments);
-    return file;
 #else
-    if (argc < 2 || !argv[1]) {
-        return std::nullopt;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        args.emplace_back(argv[i]);
     }
-    // File names are bytes; Qt decodes them as it encodes them to open files.
-    return QFile::decodeName(argv[1]);
 #endif
+    return editorArguments(args, light::settingsFilePath(), out, err, exitStatus);
 }
 
 void startEditor(TRGB& window, const std::optional<QString>& file) {

@@ -1,3 +1,5 @@
+#include <iostream>
+
 #include <QApplication>
 
 #include "ImgForm_U.h"
@@ -11,8 +13,16 @@
 
 int main(int argc, char* argv[]) {
     toolkit::FontConfigLoader fontConfig;
-    // The program takes one argument, an effect file to open, and no options,
-    // Qt's own included.
+    // The program takes the light's options and an effect file to open, and none of
+    // Qt's own options; a usage error ends it before any window is shown.
+    int exitStatus = 0;
+    const std::optional<EditorArguments> arguments =
+        editorArguments(argc, argv, std::cout, std::cerr, exitStatus);
+    if (!arguments) {
+        return exitStatus;
+    }
+    // Where the light goes, or that it is off, and why.
+    const light::EditorLightChoice lightChoice = arguments->light;
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -33,6 +43,6 @@ int main(int argc, char* argv[]) {
     TImgForm picker(window, prompts);
     window.setPicker(&picker);
     QGuiApplication::setFont(platformFont);
-    startEditor(window, effectFileArgument(argc, argv));
+    startEditor(window, arguments->file);
     return QApplication::exec();
 }

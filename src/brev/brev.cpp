@@ -27,6 +27,7 @@ const char kUsageText[] =
     "  json FILE                  the effect as JSON on standard output\n"
     "  write JSON -o FILE         an effect file from JSON (\"-\" reads standard input)\n"
     "  play FILE --artnet HOST    the effect on a DMX fixture over Art-Net or sACN\n"
+    "  light [OPTION]... [--save] the editor's light settings, and where they come from\n"
     "\n"
     "  --help                     this help; brev COMMAND --help for one command\n"
     "  --version                  the version\n"
@@ -214,6 +215,9 @@ int runCommand(const std::vector<std::string>& args, Streams io) {
     }
     if (command == "play") {
         return runPlay(rest, io);
+    }
+    if (command == "light") {
+        return runLight(rest, io);
     }
     if (!command.empty() && command[0] == '-') {
         return usageError(io, "", "unknown option '" + command + "'");

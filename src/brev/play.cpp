@@ -2,24 +2,33 @@
 // timing of the editor's playback.
 
 #include <csignal>
+#include <cstring>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QHostInfo>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include "brev/brev.h"
 #include "brev/play.h"
 #include "light/dmx_sender.h"
 #include "light/effect_show.h"
+#include "light/light_settings.h"
 #include "light/precise_clock.h"
+#include "model/app_error.h"
 #include "model/playback_run.h"
 #include "model/text_rules.h"
 
@@ -38,7 +47,8 @@ const char kPlayUsage[] =
     "                    to the universe's multicast group 239.255.hi.lo\n"
     "  --universe N      Art-Net Port-Address 0 to 32767 (0), sACN universe 1 to\n"
     "                    63999 (1)\n"
-    "  --address A       the fixture's first channel, 1 to 512 (1)\n"
+    "  --address A[,A]   each fixture's first channel, 1 to 512 (1); a list for a\n"
+    "                    row of identical fixtures, each showing the same values\n"
     "  --layout L        the fixture's channels from A on (rgbw):\n"
     "                      rgbw      red, green, blue, white\n"
     "                      rgbww     red, green, blue, warm white, cold white\n"
@@ -52,6 +62,9 @@ const char kPlayUsage[] =
     "                    until Ctrl+C\n"
     "  --port P          send to UDP port P instead of the protocol's own\n"
     "\n"
+    "HOST is a dotted quad (four numbers from 0 to 255), an IPv6 address (sACN) or a\n"
+    "host name; shorter numeric forms such as 1.2.3 are refused.\n"
+    "\n"
     "What the fixture shows, for the colour share c = 100 - white share:\n"
     "R, G, B = level x c / 100 and W = 255 x white share / 100 (rounded, halves up);\n"
     "rgbww splits W between warm (2700 K) and cold (6500 K) linearly in mireds;\n"
@@ -60,36 +73,66 @@ const char kPlayUsage[] =
     "linearly from the value it has then to the step's value over the step. The\n"
     "first run starts from zeros. The other channels of the universe are sent as 0.\n"
     "\n"
-    "Exit status: 0 when the run ended (or Ctrl+C ended it), 1 when a step could not\n"
-    "be shown (the rows brev check reports as failing) or a packet could not be\n"
-    "sent, 2 for a usage error or a file that cannot be read.\n";
+    "Ctrl+C or SIGTERM end the run in every state, also while FILE, a named pipe,\n"
+    "waits for its writer. A packet the system refuses for good (no route, an\n"
+    "unreachable host, no permission) ends the run at once with the system's reason;\n"
+    "one refused for a while (a full buffer) is tried again. With --watch a changed\n"
+    "FILE is played once it is whole: renamed into place, or unchanged in size and\n"
+    "time for 200 ms.\n"
+    "\n"
+    "Exit status: 0 when the run ended (or Ctrl+C or SIGTERM ended it), 1 when a step\n"
+    "could not be shown (the rows brev check reports as failing) or a packet could\n"
+    "not be sent, 2 for a usage error or a file that cannot be read.\n";
 
-// Set by Ctrl+C (or a request to terminate) while a show runs.
+// Set by Ctrl+C (or a request to terminate) while brev play runs, or when a packet
+// cannot be sent for good; the show's clock looks at it whenever it wakes.
 volatile std::sig_atomic_t g_stopRequested = 0;
 
 extern "C" void requestStop(int) {
     g_stopRequested = 1;
 }
 
-// Catches Ctrl+C for as long as it lives, so the show ends cleanly.
+// Catches Ctrl+C and SIGTERM for as long as it lives, so the show ends cleanly. The
+// handler does not restart what it interrupts: a sleep or a wait ends at once.
 class StopOnInterrupt {
 public:
     StopOnInterrupt() {
         g_stopRequested = 0;
+#ifdef _WIN32
         m_int = std::signal(SIGINT, requestStop);
         m_term = std::signal(SIGTERM, requestStop);
+#else
+        struct sigaction action {};
+        action.sa_handler = requestStop;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        ::sigaction(SIGINT, &action, &m_int);
+        ::sigaction(SIGTERM, &action, &m_term);
+#endif
     }
     ~StopOnInterrupt() {
+#ifdef _WIN32
         std::signal(SIGINT, m_int == SIG_ERR ? SIG_DFL : m_int);
         std::signal(SIGTERM, m_term == SIG_ERR ? SIG_DFL : m_term);
+#else
+        ::sigaction(SIGINT, &m_int, nullptr);
+        ::sigaction(SIGTERM, &m_term, nullptr);
+#endif
     }
     StopOnInterrupt(const StopOnInterrupt&) = delete;
     StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
-    static bool requested() { return g_stopRequested != 0; }
+    static bool requested() {
+        return g_stopRequested != 0;
+    }
 
 private:
+#ifdef _WIN32
     void (*m_int)(int);
     void (*m_term)(int);
+#else
+    struct sigaction m_int {};
+    struct sigaction m_term {};
+#endif
 };
 
 // What tells one saved version of the file from the next; an atomic save replaces
@@ -101,6 +144,9 @@ struct FileStamp {
     qint64 bornMs = 0;  // a file put in another's place has a birth of its own
     unsigned long long identity = 0;
     long long modifiedNs = 0;
+    // Renamed into place: its content was complete before its name was (a file being
+    // written has its status changed with each write, never after the last).
+    bool renamedWhole = false;
 
     bool operator==(const FileStamp& o) const {
         return exists == o.exists && size == o.size && modifiedMs == o.modifiedMs &&
@@ -125,196 +171,215 @@ FileStamp stampOf(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0) {
         stamp.identity = static_cast<unsigned long long>(st.st_ino);
         stamp.modifiedNs = static_cast<long long>(st.st_mtim.tv_nsec);
+        const long long modified =
+            static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        const long long changed =
+            static_cast<long long>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+        stamp.renamedWhole = changed > modified;
     }
 #endif
     return stamp;
 }
 
-std::optional<double> frameRate(const std::string& text) {
-    if (text.empty() || text.size() > 16) {
-        return std::nullopt;
-    }
-    size_t digits = 0;
-    size_t points = 0;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
-            ++digits;
-        } else if (c == '.') {
-            ++points;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0 || points > 1) {
-        return std::nullopt;
-    }
-    const double value = std::stod(text);
-    if (!(value >= 1 && value <= 1000)) {
-        return std::nullopt;
-    }
-    return value;
-}
+// How long a file changed in place must rest, neither its size nor its time changing,
+// before it counts as whole.
+constexpr qint64 kRestMs = 200;
 
-// The flags and the optional host of --sacn, taken out before the value options are
-// parsed: --sacn takes the next argument as its host unless that is an option, or is
-// the only argument left for FILE.
-struct PlayFlags {
-    bool sacn = false;
-    std::optional<std::string> sacnHost;
-    bool sacnTookOperand = false;
-    bool loopForever = false;
-    bool blackout = false;
-    bool watch = false;
-    std::vector<std::string> rest;
+// Whether a file that a save may still be writing is whole: the --watch poll.
+class SaveWatch {
+public:
+    explicit SaveWatch(std::string path) : m_path(std::move(path)), m_played(stampOf(m_path)) {}
+
+    // True once the file differs from the version played last and is whole.
+    bool changedAndWhole() {
+        const FileStamp now = stampOf(m_path);
+        if (now == m_played) {
+            m_seen.reset();
+            return false;
+        }
+        if (!now.exists) {
+            m_seen.reset();
+            return false;  // between the removal of the old and the new in its place
+        }
+        if (now.identity != m_played.identity && now.renamedWhole) {
+            return take(now);  // a new file renamed into place, as the editor saves
+        }
+        if (!m_seen || *m_seen != now) {
+            m_seen = now;
+            m_since.start();
+            return false;
+        }
+        return m_since.elapsed() >= kRestMs ? take(now) : false;
+    }
+
+private:
+    bool take(const FileStamp& now) {
+        m_played = now;
+        m_seen.reset();
+        return true;
+    }
+
+    std::string m_path;
+    FileStamp m_played;
+    std::optional<FileStamp> m_seen;  // a change seen, resting since m_since
+    QElapsedTimer m_since;
 };
 
-const std::vector<std::vector<std::string>> kPlayValueOptions = {
-    {"--artnet"}, {"--universe"}, {"--address"}, {"--layout"}, {"--loops"}, {"--fps"}, {"--port"}};
+// Holds what the reading of one effect file gives, as Load reads it.
+class EffectCollector {
+public:
+    EffectCollector() : m_file(std::make_unique<EffectFile>()) {}
 
-PlayFlags takeFlags(const std::vector<std::string>& args) {
-    PlayFlags flags;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded) {
-            flags.rest.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            flags.rest.push_back(arg);
-            continue;
-        }
-        bool valueOption = false;
-        for (const auto& names : kPlayValueOptions) {
-            valueOption |= arg == names.front();
-        }
-        if (valueOption) {
-            flags.rest.push_back(arg);
-            if (i + 1 < args.size()) {
-                flags.rest.push_back(args[++i]);
+    HeadVisit head() {
+        return [this](const std::string* line0, const model::ParsedEffect& head) {
+            if (line0) {
+                m_file->lines.push_back(*line0);
             }
-        } else if (arg == "--forever") {
-            flags.loopForever = true;
-        } else if (arg == "--blackout") {
-            flags.blackout = true;
-        } else if (arg == "--watch") {
-            flags.watch = true;
-        } else if (arg == "--sacn") {
-            flags.sacn = true;
-            flags.sacnHost.reset();
-            flags.sacnTookOperand = false;
-            if (i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-')) {
-                flags.sacnHost = args[++i];
-                flags.sacnTookOperand = true;
-            }
-        } else if (arg.rfind("--sacn=", 0) == 0) {
-            flags.sacn = true;
-            flags.sacnHost = arg.substr(7);
-            flags.sacnTookOperand = false;
-        } else {
-            flags.rest.push_back(arg);
-        }
+            m_file->head = head;
+        };
     }
-    return flags;
-}
+    BatchVisit batch() {
+        return [this](const LineBatch& batch) {
+            for (size_t k = 0; k < batch.size(); ++k) {
+                m_file->lines.push_back(batch.line(k));
+            }
+            return true;
+        };
+    }
+    std::unique_ptr<EffectFile> take(const FileEnd& end) {
+        m_file->nulLine = end.nulLine;
+        return std::move(m_file);
+    }
 
-std::optional<QHostAddress> resolveHost(const std::string& name, bool ipv4Only) {
-    QHostAddress address;
-    if (address.setAddress(QString::fromStdString(name))) {
-        if (ipv4Only && address.protocol() != QAbstractSocket::IPv4Protocol) {
-            return std::nullopt;
+private:
+    std::unique_ptr<EffectFile> m_file;
+};
+
+// What reading the effect gave: the file, or nothing because reading failed (and
+// said why) or because the run was asked to stop meanwhile.
+struct PlayRead {
+    std::unique_ptr<EffectFile> file;
+    bool stopped = false;
+};
+
+#ifndef _WIN32
+// Reads FILE as readEffectFile() does, but never past a request to stop: a named pipe
+// is opened without waiting for its writer, and every wait for bytes (for a writer to
+// come, or to write) looks at the stop flag at least every 50 ms, whatever thread the
+// signal reached.
+PlayRead readForPlay(const std::string& path, Streams io) {
+    PlayRead result;
+    int fd = 0;
+    const bool standardInput = path == "-";
+    if (standardInput) {
+        if (&io.in != &std::cin) {
+            result.file = readEffectFile(path, io, "play");  // a stream of the caller's
+            result.stopped = StopOnInterrupt::requested();
+            return result;
         }
-        return address;
-    }
-    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(name));
-    std::optional<QHostAddress> other;
-    for (const QHostAddress& found : info.addresses()) {
-        if (found.protocol() == QAbstractSocket::IPv4Protocol) {
-            return found;
+    } else {
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR && !StopOnInterrupt::requested());
+        if (fd < 0) {
+            if (StopOnInterrupt::requested()) {
+                result.stopped = true;
+                return result;
+            }
+            io.err << "brev play: Cannot open file \"" << path << "\". " << std::strerror(errno)
+                   << "\n";
+            return result;
         }
-        if (!other) {
-            other = found;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            io.err << "brev play: Cannot open file \"" << path << "\". " << std::strerror(EISDIR)
+                   << "\n";
+            return result;
         }
     }
-    if (ipv4Only) {
-        return std::nullopt;
+    const auto source = [fd, &path](char* data, size_t size) -> size_t {
+        for (;;) {
+            if (StopOnInterrupt::requested()) {
+                return 0;  // the end, as far as this run goes
+            }
+            pollfd readable{fd, POLLIN, 0};
+            const int ready = ::poll(&readable, 1, 50);
+            if (ready < 0 && errno != EINTR) {
+                throw model::AppError("Cannot read \"" + path + "\": " + std::strerror(errno));
+            }
+            if (ready <= 0) {
+                continue;  // no writer yet, or nothing written yet
+            }
+            const ssize_t got = ::read(fd, data, size);
+            if (got >= 0) {
+                return static_cast<size_t>(got);
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                throw model::AppError("Cannot read \"" + path + "\": " + std::strerror(errno));
+            }
+        }
+    };
+    EffectCollector collector;
+    const auto end = readEffectFrom(source, standardInput ? "standard input" : path, io, "play",
+                                    collector.head(), collector.batch());
+    if (!standardInput) {
+        ::close(fd);
     }
-    return other;
+    if (StopOnInterrupt::requested()) {
+        result.stopped = true;
+        return result;
+    }
+    if (end) {
+        result.file = collector.take(*end);
+    }
+    return result;
 }
+#else
+PlayRead readForPlay(const std::string& path, Streams io) {
+    PlayRead result;
+    result.file = readEffectFile(path, io, "play");
+    result.stopped = StopOnInterrupt::requested();
+    if (result.stopped) {
+        result.file.reset();
+    }
+    return result;
+}
+#endif
 
 }  // namespace
 
 int runPlay(const std::vector<std::string>& args, Streams io) {
-    const PlayFlags flags = takeFlags(args);
-    int exitCode = kOk;
-    auto parsed = parseArgs(flags.rest, kPlayValueOptions, io, "play", kPlayUsage, exitCode);
-    if (!parsed) {
-        return exitCode;
+    light::CommandLineShape shape;
+    shape.valueOptions = {"--loops"};
+    shape.flags = {"--forever", "--watch"};
+    shape.fileRequired = true;
+    const light::ParsedCommandLine parsed = light::parseCommandLine(args, shape);
+    if (!parsed.error.empty()) {
+        return usageError(io, "play", parsed.error);
     }
-    std::optional<std::string> sacnHost = flags.sacnHost;
-    if (parsed->operands.empty() && flags.sacnTookOperand) {
-        // `--sacn FILE`: the argument was the file, and the packets go to the group.
-        parsed->operands.push_back(*sacnHost);
-        sacnHost.reset();
+    if (parsed.help) {
+        io.out << kPlayUsage;
+        return kOk;
     }
-    if (parsed->operands.size() != 1) {
+    if (parsed.operands.size() != 1) {
         return usageError(io, "play", "needs exactly one FILE");
     }
-    const std::string path = parsed->operands.front();
-    const auto artnetHost = optionValue(*parsed, {"--artnet"});
-    if (artnetHost && flags.sacn) {
-        return usageError(io, "play", "--artnet and --sacn exclude each other");
-    }
-    if (!artnetHost && !flags.sacn) {
+    if (!parsed.light) {
         return usageError(io, "play", "needs where to send: --artnet HOST or --sacn [HOST]");
     }
-    const bool artnet = artnetHost.has_value();
+    const std::string path = parsed.operands.front();
+    const light::LightSettings& light = *parsed.light;
+    const bool loopForever = parsed.has("--forever");
+    const bool watch = parsed.has("--watch");
 
-    light::DmxSender::Target target;
-    target.protocol = artnet ? light::Protocol::ArtNet : light::Protocol::Sacn;
-    long long universe = artnet ? 0 : light::e131::kMinUniverse;
-    if (const auto text = optionValue(*parsed, {"--universe"})) {
-        const auto value =
-            artnet ? wholeNumber(*text, 0, light::artnet::kMaxPortAddress)
-                   : wholeNumber(*text, light::e131::kMinUniverse, light::e131::kMaxUniverse);
-        if (!value) {
-            return usageError(io, "play",
-                              artnet ? "--universe takes an Art-Net Port-Address from 0 to 32767"
-                                     : "--universe takes an sACN universe from 1 to 63999");
-        }
-        universe = *value;
-    }
-    target.universe = static_cast<std::uint16_t>(universe);
-
-    light::Layout layout = light::Layout::Rgbw;
-    if (const auto text = optionValue(*parsed, {"--layout"})) {
-        const auto value = light::layoutByName(*text);
-        if (!value) {
-            return usageError(io, "play", "--layout takes rgbw, rgbww, rgb or rgbw-cct");
-        }
-        layout = *value;
-    }
-    long long address = 1;
-    if (const auto text = optionValue(*parsed, {"--address"})) {
-        const auto value = wholeNumber(*text, 1, light::kDmxSlots);
-        if (!value) {
-            return usageError(io, "play", "--address takes a channel from 1 to 512");
-        }
-        address = *value;
-    }
-    const int channels = light::footprint(layout);
-    if (address + channels - 1 > light::kDmxSlots) {
-        return usageError(io, "play",
-                          "the fixture's " + std::to_string(channels) +
-                              " channels from --address " + std::to_string(address) +
-                              " go past channel 512");
-    }
+    const int channels = light::footprint(light.layout);
     light::ShowOptions options;
     options.channels = channels;
-    options.blackout = flags.blackout;
-    if (const auto text = optionValue(*parsed, {"--loops"})) {
-        if (flags.loopForever) {
+    options.blackout = light.blackout;
+    options.fps = light.fps;
+    if (const auto text = parsed.value("--loops")) {
+        if (loopForever) {
             return usageError(io, "play", "--loops and --forever exclude each other");
         }
         const auto value = wholeNumber(*text, 1, 1'000'000'000);
@@ -323,93 +388,88 @@ int runPlay(const std::vector<std::string>& args, Streams io) {
         }
         options.loops = static_cast<int>(*value);
     }
-    if (flags.loopForever) {
+    if (loopForever) {
         options.loops = 0;
     }
-    if (const auto text = optionValue(*parsed, {"--fps"})) {
-        const auto value = frameRate(*text);
-        if (!value) {
-            return usageError(io, "play", "--fps takes a number from 1 to 1000");
-        }
-        options.fps = *value;
-    }
-    if (const auto text = optionValue(*parsed, {"--port"})) {
-        const auto value = wholeNumber(*text, 1, 65535);
-        if (!value) {
-            return usageError(io, "play", "--port takes a UDP port from 1 to 65535");
-        }
-        target.port = static_cast<std::uint16_t>(*value);
-    }
-    if (flags.watch && path == "-") {
+    if (watch && path == "-") {
         return usageError(io, "play", "--watch needs a FILE, not standard input");
     }
-    if (artnet || sacnHost) {
-        const std::string& host = artnet ? *artnetHost : *sacnHost;
-        if (host.empty()) {
-            return usageError(io, "play",
-                              "needs a HOST after " + std::string(artnet ? "--artnet" : "--sacn="));
-        }
-        const auto address = resolveHost(host, artnet);
-        if (!address) {
-            io.err << "brev play: cannot find the " << (artnet ? "IPv4 " : "") << "address of \""
-                   << host << "\"\n";
-            return kUsage;
-        }
-        target.address = *address;
-    } else {
-        target.address = light::sacnMulticastAddress(target.universe);
-    }
-
-    // The first version of the file; with --watch each saved one after it.
-    FileStamp stamp = flags.watch ? stampOf(path) : FileStamp{};
-    auto file = readEffectFile(path, io, "play");
-    if (!file) {
+    std::string lookUpError;
+    const auto target = light::targetOf(light, &lookUpError);
+    if (!target) {
+        io.err << "brev play: " << lookUpError << "\n";
         return kUsage;
     }
 
-    light::DmxSender sender(target);
-    const int firstSlot = static_cast<int>(address) - 1;
+    // From here on Ctrl+C and SIGTERM end the run, also while the file is opened or
+    // read (a named pipe waits for its writer).
+    StopOnInterrupt interrupt;
+    std::optional<SaveWatch> saves;
+    if (watch) {
+        saves.emplace(path);  // the first version of the file; each saved one after it
+    }
+    PlayRead read = readForPlay(path, io);
+    if (read.stopped) {
+        return kOk;
+    }
+    if (!read.file) {
+        return kUsage;
+    }
+    std::unique_ptr<EffectFile> file = std::move(read.file);
+
+    light::DmxSender sender(*target);
+    const std::string destination = target->address.toString().toStdString();
     bool sendFailed = false;
+    bool sendLasting = false;
+    bool finalFrames = false;  // the run's end: the blackout and the repeats of the last frame
+    const auto tellSendFailure = [&] {
+        if (sender.failure() == light::SendFailure::Lasting) {
+            if (!sendLasting) {
+                io.err << "brev play: cannot send to " << destination << ": "
+                       << sender.errorString().toStdString() << "\n";
+            }
+            sendLasting = true;
+            sendFailed = true;
+            g_stopRequested = 1;  // the next packet would meet the same: the run ends now
+            return;
+        }
+        if (!sendFailed) {
+            io.err << "brev play: cannot send to " << destination
+                   << " for now: " << sender.errorString().toStdString() << "; playing on\n";
+        }
+        sendFailed = true;
+    };
     const auto sink = [&](const light::Frame& frame) {
+        // After a request to stop only the end goes out, never another step's frame.
+        if (sendLasting || (StopOnInterrupt::requested() && !finalFrames)) {
+            return;
+        }
         light::DmxData data{};
-        for (int c = 0; c < channels; ++c) {
-            data[static_cast<size_t>(firstSlot + c)] = frame.values[static_cast<size_t>(c)];
+        for (const int address : light.addresses) {
+            for (int c = 0; c < channels; ++c) {
+                data[static_cast<size_t>(address - 1 + c)] = frame.values[static_cast<size_t>(c)];
+            }
         }
         // The whole universe, as consoles send it: some receivers and analysers take a
         // short frame badly, though both standards allow it.
-        if (!sender.send(data, light::kDmxSlots) && !sendFailed) {
-            sendFailed = true;
-            io.err << "brev play: cannot send to " << target.address.toString().toStdString()
-                   << ": " << sender.errorString().toStdString() << "\n";
+        if (!sender.send(data, light::kDmxSlots)) {
+            tellSendFailure();
         }
     };
 
-    StopOnInterrupt interrupt;
     light::PreciseClock clock;
+    clock.setStopFlag(&g_stopRequested);
     bool changed = false;
-    std::optional<FileStamp> seen;  // a new stamp waits one poll to settle
     clock.setGoOn(
         [&] {
             if (StopOnInterrupt::requested()) {
                 return false;
             }
-            if (!flags.watch) {
+            if (!saves || !saves->changedAndWhole()) {
                 return true;
             }
-            const FileStamp now = stampOf(path);
-            if (now == stamp) {
-                seen.reset();
-                return true;
-            }
-            // A file being written changes from poll to poll; play it once it rests.
-            if (seen && *seen == now && now.exists) {
-                stamp = now;
-                seen.reset();
-                changed = true;
-                return false;
-            }
-            seen = now;
-            return true;
+            changed = true;
+            return false;
         },
         50'000'000);
     light::ShowPlayer player(clock, sink);
@@ -417,7 +477,7 @@ int runPlay(const std::vector<std::string>& args, Streams io) {
     bool failed = false;
     bool ended = false;
     while (true) {
-        const Show show = buildShow(*file, layout);
+        const Show show = buildShow(*file, light.layout);
         failed = false;
         if (show.steps.empty()) {
             io.err << "brev play: " << path << ": the effect has no steps; nothing to play\n";
@@ -440,41 +500,44 @@ int runPlay(const std::vector<std::string>& args, Streams io) {
         });
         changed = false;
         ended = player.play(show.steps, options);
-        if (ended && !flags.watch) {
+        if (ended && !watch) {
             break;
         }
         if (ended) {
             player.keepShowing(options);
             ended = false;
         }
-        if (!changed) {
-            break;  // Ctrl+C
+        if (!changed || StopOnInterrupt::requested()) {
+            break;  // Ctrl+C, or a packet that cannot be sent
         }
-        auto next = readEffectFile(path, io, "play");
-        while (!next && !StopOnInterrupt::requested()) {
+        PlayRead next = readForPlay(path, io);
+        while (!next.file && !next.stopped && !StopOnInterrupt::requested()) {
             // Saved again in a moment, perhaps; until then the light keeps its state.
             changed = false;
             player.keepShowing(options);
             if (!changed) {
                 break;
             }
-            next = readEffectFile(path, io, "play");
+            next = readForPlay(path, io);
         }
-        if (!next) {
+        if (!next.file) {
             break;
         }
-        file = std::move(next);
+        file = std::move(next.file);
+    }
+    if (sendLasting) {
+        return kProblems;  // nothing more can reach the light
     }
     // However the show stopped, its end is sent in full.
+    finalFrames = true;
+    clock.setStopFlag(nullptr);
     clock.setGoOn(nullptr, 0);
     if (options.blackout && !ended) {
         player.blackout();  // cut short: the run's own last frame was not sent
     }
     player.finishRepeats(options);
-    if (!sender.finish() && !sendFailed) {
-        sendFailed = true;
-        io.err << "brev play: cannot send to " << target.address.toString().toStdString() << ": "
-               << sender.errorString().toStdString() << "\n";
+    if (!sendLasting && !sender.finish()) {
+        tellSendFailure();
     }
     return failed || sendFailed ? kProblems : kOk;
 }

@@ -21,5 +21,7 @@ inline Show buildShow(const EffectFile& file, light::Layout layout) {
 }
 
 int runPlay(const std::vector<std::string>& args, Streams io);
+// brev light: the editor's light settings, shown or saved.
+int runLight(const std::vector<std::string>& args, Streams io);
 
 }  // namespace brev

@@ -1,9 +1,81 @@
 #include "light/dmx_sender.h"
 
+#include <cstring>
+
 #include <QRandomGenerator>
 #include <QVariant>
 
+#ifdef _WIN32
+#include <winsock2.h>
+// After winsock2.h, whose types it uses.
+#include <ws2tcpip.h>
+#else
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <ctime>
+#endif
+
 namespace light {
+
+namespace {
+
+// Tries of a datagram refused for a passing reason, each after a short wait.
+constexpr int kPassingTries = 4;
+
+#ifdef _WIN32
+int lastSystemError() {
+    return WSAGetLastError();
+}
+QString systemReason(int error) {
+    return qt_error_string(error);
+}
+#else
+int lastSystemError() {
+    return errno;
+}
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+#endif
+
+}  // namespace
+
+SendFailure sendFailureKind(int systemError) {
+#ifdef _WIN32
+    switch (systemError) {
+        case 0:
+            return SendFailure::None;
+        case WSAEWOULDBLOCK:
+        case WSAENOBUFS:
+        case WSAEINTR:
+        case WSAEINPROGRESS:
+            return SendFailure::Passing;
+        default:
+            return SendFailure::Lasting;
+    }
+#else
+    switch (systemError) {
+        case 0:
+            return SendFailure::None;
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+        case ENOBUFS:
+        case ENOMEM:
+        case EINTR:
+            return SendFailure::Passing;
+        default:
+            // No route, an unreachable host or network, no permission, a bad address:
+            // the next datagram meets the same.
+            return SendFailure::Lasting;
+    }
+#endif
+}
 
 QHostAddress sacnMulticastAddress(std::uint16_t universe) {
     return QHostAddress(e131::multicastGroup(universe));
@@ -30,12 +102,66 @@ DmxSender::DmxSender(const Target& target, const QString& sourceName) : m_target
 }
 
 bool DmxSender::write(const QByteArray& packet) {
-    const qint64 written = m_socket.writeDatagram(packet, m_target.address, m_target.port);
-    if (written != packet.size()) {
+    // Sent on the socket's own descriptor, so that the system's reason for a refusal,
+    // and whether it will pass, is known.
+    sockaddr_storage to{};
+    socklen_t toLength = 0;
+    if (m_target.address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* six = reinterpret_cast<sockaddr_in6*>(&to);
+        six->sin6_family = AF_INET6;
+        six->sin6_port = htons(m_target.port);
+        const Q_IPV6ADDR bytes = m_target.address.toIPv6Address();
+        std::memcpy(&six->sin6_addr, bytes.c, sizeof bytes.c);
+        bool numeric = false;
+        const uint scope = m_target.address.scopeId().toUInt(&numeric);
+        six->sin6_scope_id = numeric ? scope : 0;
+        toLength = sizeof(sockaddr_in6);
+    } else {
+        auto* four = reinterpret_cast<sockaddr_in*>(&to);
+        four->sin_family = AF_INET;
+        four->sin_port = htons(m_target.port);
+        four->sin_addr.s_addr = htonl(m_target.address.toIPv4Address());
+        toLength = sizeof(sockaddr_in);
+    }
+    const qintptr fd = m_socket.socketDescriptor();
+    if (fd == -1) {
+        m_failure = SendFailure::Lasting;
         m_error = m_socket.errorString();
         return false;
     }
-    return true;
+    for (int attempt = 1;; ++attempt) {
+#ifdef _WIN32
+        const int sent =
+            ::sendto(static_cast<SOCKET>(fd), packet.constData(), static_cast<int>(packet.size()),
+                     0, reinterpret_cast<const sockaddr*>(&to), toLength);
+#else
+        const ssize_t sent =
+            ::sendto(static_cast<int>(fd), packet.constData(), static_cast<size_t>(packet.size()),
+                     MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), toLength);
+#endif
+        if (sent == packet.size()) {
+            m_failure = SendFailure::None;
+            return true;
+        }
+        const int error = sent < 0 ? lastSystemError() : 0;
+        m_failure = sent < 0 ? sendFailureKind(error) : SendFailure::Passing;
+        m_error = sent < 0 ? systemReason(error) : QStringLiteral("the datagram was cut");
+        if (m_failure != SendFailure::Passing || attempt >= kPassingTries) {
+            return false;
+        }
+        // A full buffer empties within a fraction of a millisecond.
+#ifdef _WIN32
+        Sleep(0);
+#else
+        pollfd writable{static_cast<int>(fd), POLLOUT, 0};
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            ::poll(&writable, 1, 1);
+        } else {
+            const timespec pause{0, 250'000};
+            ::nanosleep(&pause, nullptr);
+        }
+#endif
+    }
 }
 
 bool DmxSender::send(const DmxData& data, int slotCount) {

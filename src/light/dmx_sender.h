@@ -13,6 +13,13 @@ namespace light {
 
 enum class Protocol { ArtNet, Sacn };
 
+// Why a datagram did not leave: for a while (a full buffer: the next try may pass) or
+// for good (no route, an unreachable host, no permission: every next try fails too).
+enum class SendFailure { None, Passing, Lasting };
+
+// The kind of a system error number (errno, or WSAGetLastError() on Windows).
+SendFailure sendFailureKind(int systemError);
+
 // Sends one universe's frames to a host (or, for sACN, to the universe's multicast
 // group) with the sequence numbers, source identity and stream end each standard asks.
 class DmxSender {
@@ -27,11 +34,16 @@ public:
     explicit DmxSender(const Target& target, const QString& sourceName = QStringLiteral("brev"));
 
     // Sends the first `slotCount` slots; false when the socket refused the datagram.
+    // A passing refusal is tried again a few times within a millisecond or so before
+    // it counts; failure() then tells which kind it was.
     bool send(const DmxData& data, int slotCount);
     // Ends an sACN stream: the last data again, marked as terminated, three times.
     bool finish();
 
+    // The system's reason for the last refusal.
     const QString& errorString() const { return m_error; }
+    // The kind of the last send's failure (None after a send that went out).
+    SendFailure failure() const { return m_failure; }
     const e131::Cid& cid() const { return m_header.cid; }
 
 private:
@@ -45,6 +57,7 @@ private:
     DmxData m_last{};
     int m_lastSlots = 1;
     QString m_error;
+    SendFailure m_failure = SendFailure::None;
 };
 
 // The multicast group of an sACN universe as an address.

@@ -74,6 +74,9 @@ void PreciseClock::sleepUntil(std::int64_t ns) {
 
 bool PreciseClock::waitUntil(std::int64_t dueNs) {
     for (;;) {
+        if (stopped()) {
+            return false;
+        }
         std::int64_t t = now();
         if (m_goOn && t >= m_nextPoll) {
             if (!m_goOn()) {
@@ -92,8 +95,11 @@ bool PreciseClock::waitUntil(std::int64_t dueNs) {
         sleepUntil(wake);
     }
     while (now() < dueNs) {
+        if (stopped()) {
+            return false;
+        }
     }
-    return true;
+    return !stopped();
 }
 
 }  // namespace light

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 
@@ -23,6 +24,10 @@ public:
         m_pollNs = pollNs;
     }
 
+    // A flag (set by a signal handler, say) that cuts every wait short at once: it is
+    // looked at whenever the clock wakes, also in the last stretch, where goOn is not.
+    void setStopFlag(const volatile std::sig_atomic_t* stop) { m_stop = stop; }
+
     std::int64_t now() override;
     bool waitUntil(std::int64_t dueNs) override;
 
@@ -32,7 +37,10 @@ public:
 private:
     void sleepUntil(std::int64_t ns);
 
+    bool stopped() const { return m_stop && *m_stop != 0; }
+
     std::function<bool()> m_goOn;
+    const volatile std::sig_atomic_t* m_stop = nullptr;
     std::int64_t m_pollNs = 50'000'000;
     std::int64_t m_nextPoll = 0;
 };

@@ -1,6 +1,8 @@
 // Starting the editor with an effect file to open, as a file manager or the
 // shell does, against a Load of the same file in an editor started without one.
 
+#include <sstream>
+
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -76,7 +78,12 @@ protected:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        startEditor(editor, effectFileArgument(int(arguments.size()), argv.data()));
+        std::ostringstream out;
+        std::ostringstream err;
+        int status = -1;
+        const auto started = editorArguments(int(arguments.size()), argv.data(), out, err, status);
+        ASSERT_TRUE(started.has_value()) << err.str();
+        startEditor(editor, started->file);
     }
 
     QTemporaryDir dir;
@@ -136,23 +143,112 @@ TEST_F(EditorStartTest, ARelativePathIsOpenedAndShownInFull) {
     EXPECT_EQ(started->NameOfEffectEdit->text(), "Sunset");
 }
 
-TEST_F(EditorStartTest, WithoutAnArgumentTheEditorStartsEmptyAndOnlyTheFirstArgumentCounts) {
+TEST_F(EditorStartTest, WithoutAnArgumentTheEditorStartsEmpty) {
     std::unique_ptr<TRGB> started = newWindow();
     startWith(*started, {});
     std::unique_ptr<TRGB> plain = newWindow();
     plain->showCentred();
     EXPECT_EQ(editorState(*started), editorState(*plain));
     EXPECT_TRUE(errors.messages.isEmpty());
+}
 
-#ifdef _WIN32
-    GTEST_SKIP() << "on Windows the file is read from the wide command line, not from argv";
-#else
-    writeFile(dir.filePath("sunset.brev"), kSunsetFile);
-    std::unique_ptr<TRGB> two = newWindow();
-    startWith(*two, {QFile::encodeName(dir.filePath("sunset.brev")), "--help", "missing.brev"});
-    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
-    EXPECT_EQ(two->NameOfEffectEdit->text(), "Sunset");
-#endif
+TEST(EditorArguments, UsageErrorsEndTheProgramWithStatus2AsBrevPlayTellsThem) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;  // on standard error, "" for none
+        const char* out;  // on standard output, "" for none
+    } cases[] = {
+        {{"a.brev", "b.brev"}, 2, "brevanto: takes at most one FILE\nTry 'brevanto --help'.\n", ""},
+        {{"--artnet", "1.2.3"}, 2, "\"1.2.3\" is not a dotted quad", ""},
+        {{"--universe", "3"}, 2, "needs where to send: --artnet HOST or --sacn [HOST]", ""},
+        {{"--artnet", "10.0.0.5", "--address", "510"}, 2, "go past channel 512", ""},
+        {{"--artnet", "10.0.0.5", "--address", "1,3"}, 2, "share channels", ""},
+        {{"--no-light", "--artnet", "10.0.0.5"}, 2, "exclude each other", ""},
+        {{"--fast"}, 2, "brevanto: unknown option '--fast'", ""},
+        {{"--artnet"}, 2, "option '--artnet' needs a value", ""},
+        {{"--help"}, 0, "", "Usage: brevanto [LIGHT OPTION]... [--no-light] [FILE]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + std::to_string(c.args.size()));
+        std::ostringstream out;
+        std::ostringstream err;
+        int status = -1;
+        const auto started = editorArguments(c.args, "/nonexistent/light.conf", out, err, status);
+        EXPECT_FALSE(started.has_value());
+        EXPECT_EQ(status, c.status);
+        if (*c.err) {
+            EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+            EXPECT_NE(err.str().find("Try 'brevanto --help'."), std::string::npos);
+        } else {
+            EXPECT_EQ(err.str(), "");
+        }
+        if (*c.out) {
+            EXPECT_EQ(out.str().rfind(c.out, 0), 0U) << out.str();
+        } else {
+            EXPECT_EQ(out.str(), "");
+        }
+    }
+}
+
+TEST(EditorArguments, TheFileAndTheLightComeFromTheOptionsOrTheSettingsFile) {
+    QTemporaryDir dir;
+    const std::string conf = dir.filePath("light.conf").toStdString();
+    writeFile(dir.filePath("light.conf"), "[light]\nartnet = 10.0.0.7\naddress = 5\n");
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> host;  // where the light goes, none when off
+        std::string origin;
+        std::optional<QString> file;
+    } cases[] = {
+        {{}, "10.0.0.7", conf, std::nullopt},
+        {{"f.brev"}, "10.0.0.7", conf, QString("f.brev")},
+        {{"--artnet", "10.0.0.9", "f.brev"}, "10.0.0.9", "the command line", QString("f.brev")},
+        {{"--no-light", "f.brev"}, std::nullopt, "the command line", QString("f.brev")},
+        {{"--", "--odd.brev"}, "10.0.0.7", conf, QString("--odd.brev")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("none") : c.args.front());
+        std::ostringstream out;
+        std::ostringstream err;
+        int status = -1;
+        const auto started = editorArguments(c.args, conf, out, err, status);
+        ASSERT_TRUE(started.has_value()) << err.str();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(err.str() + out.str(), "");
+        EXPECT_EQ(started->file, c.file);
+        EXPECT_EQ(started->light.origin, c.origin);
+        EXPECT_TRUE(started->light.errors.empty());
+        ASSERT_EQ(started->light.settings.has_value(), c.host.has_value());
+        if (c.host) {
+            EXPECT_EQ(started->light.settings->host, *c.host);
+        }
+    }
+    // The file's settings replaced whole by the options: its address is not taken.
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = -1;
+    const auto started = editorArguments({"--artnet", "10.0.0.9"}, conf, out, err, status);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->light.settings->addresses, std::vector<int>{1});
+}
+
+TEST(EditorArguments, ABadSettingsFileLeavesTheLightOffAndTheEditorStarts) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("light.conf");
+    writeFile(path, "[light]\nartnet = 10.0.0.7\nadress = 5\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = -1;
+    const auto started = editorArguments({"f.brev"}, path.toStdString(), out, err, status);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->file, std::optional<QString>("f.brev"));
+    EXPECT_FALSE(started->light.settings.has_value());
+    ASSERT_EQ(started->light.errors.size(), 1U);
+    EXPECT_EQ(started->light.errors[0].rfind(path.toStdString() + ":3: unknown key \"adress\"", 0),
+              0U)
+        << started->light.errors[0];
+    EXPECT_EQ(err.str(), "");  // told in the window, not as a usage error
 }
 
 TEST_F(EditorStartTest, TheArgumentIsDecodedAsAFileName) {
@@ -162,9 +258,17 @@ TEST_F(EditorStartTest, TheArgumentIsDecodedAsAFileName) {
     const QString name = QString::fromUtf8("Sonnenaufgang \xc3\xbc.brev");
     QByteArray bytes = QFile::encodeName(name);
     char program[] = "brevanto";
-    char* argv[] = {program, bytes.data(), nullptr};
-    EXPECT_EQ(effectFileArgument(2, argv), std::optional<QString>(name));
-    char* none[] = {program, nullptr};
-    EXPECT_EQ(effectFileArgument(1, none), std::nullopt);
+    char noLight[] = "--no-light";
+    char* argv[] = {program, noLight, bytes.data(), nullptr};
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = -1;
+    const auto started = editorArguments(3, argv, out, err, status);
+    ASSERT_TRUE(started.has_value()) << err.str();
+    EXPECT_EQ(started->file, std::optional<QString>(name));
+    char* none[] = {program, noLight, nullptr};
+    const auto without = editorArguments(2, none, out, err, status);
+    ASSERT_TRUE(without.has_value());
+    EXPECT_EQ(without->file, std::nullopt);
 #endif
 }
