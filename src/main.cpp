@@ -42,6 +42,7 @@ int main(int argc, char* argv[]) {
     prompts.setParent(&window);
     TImgForm picker(window, prompts);
     window.setPicker(&picker);
+    window.setLightChoice(lightChoice);
     QGuiApplication::setFont(platformFont);
     startEditor(window, arguments->file);
     return QApplication::exec();

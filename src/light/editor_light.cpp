@@ -4,9 +4,6 @@
 #include <chrono>
 #include <vector>
 
-#include <QHostAddress>
-#include <QHostInfo>
-
 #include "light/dmx_sender.h"
 
 #ifdef __linux__
@@ -23,7 +20,8 @@ constexpr std::int64_t kLeadNs = 60'000;
 
 class NetworkOutput : public FrameOutput {
 public:
-    NetworkOutput(const DmxSender::Target& target) : m_target(target), m_sender(target) {}
+    explicit NetworkOutput(const DmxSender::Target& target)
+        : m_target(target), m_sender(target, QStringLiteral("Brevanto")) {}
     bool send(const DmxData& data) override { return m_sender.send(data, kDmxSlots); }
     bool finish() override { return m_sender.finish(); }
     std::string error() const override {
@@ -36,47 +34,14 @@ private:
     DmxSender m_sender;
 };
 
-std::optional<QHostAddress> findHost(const std::string& name, bool ipv4Only) {
-    QHostAddress address;
-    if (address.setAddress(QString::fromStdString(name))) {
-        if (ipv4Only && address.protocol() != QAbstractSocket::IPv4Protocol) {
-            return std::nullopt;
-        }
-        return address;
-    }
-    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(name));
-    std::optional<QHostAddress> other;
-    for (const QHostAddress& found : info.addresses()) {
-        if (found.protocol() == QAbstractSocket::IPv4Protocol) {
-            return found;
-        }
-        if (!other) {
-            other = found;
-        }
-    }
-    return ipv4Only ? std::nullopt : other;
-}
-
 }  // namespace
 
 std::unique_ptr<FrameOutput> makeNetworkOutput(const LightSettings& settings, std::string& error) {
-    DmxSender::Target target;
-    target.protocol = settings.protocol;
-    target.universe = settings.universe;
-    target.port = settings.port;
-    if (settings.host.empty()) {
-        target.address = sacnMulticastAddress(settings.universe);
-    } else {
-        const bool artnet = settings.protocol == Protocol::ArtNet;
-        const auto address = findHost(settings.host, artnet);
-        if (!address) {
-            error = "cannot find the " + std::string(artnet ? "IPv4 " : "") + "address of \"" +
-                    settings.host + "\"";
-            return nullptr;
-        }
-        target.address = *address;
+    const auto target = targetOf(settings, &error);
+    if (!target) {
+        return nullptr;
     }
-    return std::make_unique<NetworkOutput>(target);
+    return std::make_unique<NetworkOutput>(*target);
 }
 
 // The show's time: waits end early when the light is wanted for something else.
