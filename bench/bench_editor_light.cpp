@@ -95,6 +95,8 @@ public:
         out.swap(m_packets);
         return out;
     }
+    // The CPU time the listener's own thread has taken, which the process's includes.
+    double cpuMs() const { return double(m_cpuNs.load()) / 1e6; }
     std::vector<Packet> peek() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_packets;
@@ -112,6 +114,9 @@ private:
             message.msg_control = control;
             message.msg_controllen = sizeof control;
             const ssize_t got = recvmsg(m_fd, &message, 0);
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            m_cpuNs = std::int64_t(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
             if (got < 22) {
                 continue;
             }
@@ -133,6 +138,7 @@ private:
     int m_port = 0;
     std::int64_t m_offset = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<std::int64_t> m_cpuNs{0};
     std::mutex m_mutex;
     std::vector<Packet> m_packets;
     std::thread m_thread;
@@ -225,7 +231,7 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
     window.StopImgClick();
     waitMs(1500);  // past the repeats of what was shown before
     rig.listener.take();
-    const double cpuStart = processCpuMs();
+    const double cpuStart = processCpuMs() - rig.listener.cpuMs();
     window.PlayImg1Click();
     const std::int64_t start = window.PlayTimer.nextDueNs() - durations[0] * 1'000'000LL;
     rowAt[0] = start;
@@ -233,7 +239,8 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     QApplication::processEvents();
-    const double cpuMs = processCpuMs() - cpuStart;
+    // The listener's thread stands in for a receiver elsewhere: its time does not count.
+    const double cpuMs = processCpuMs() - rig.listener.cpuMs() - cpuStart;
     waitMs(50);
     const auto packets = rig.listener.take();
 
@@ -307,12 +314,12 @@ void BM_LightStrobe(benchmark::State& state) {
     }
     runSteps(state, durations);
 }
-BENCHMARK(BM_LightStrobe)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightStrobe)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_LightShortSteps(benchmark::State& state) {
     runSteps(state, std::vector<int>(100, 1));
 }
-BENCHMARK(BM_LightShortSteps)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightShortSteps)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // A 10 s Smooth fade of red from the dark: frames every 1 / fps.
 void BM_LightFade(benchmark::State& state) {
@@ -357,6 +364,8 @@ BENCHMARK(BM_LightFade)->Arg(44)->Iterations(2)->Unit(benchmark::kMillisecond);
 // A level typed into the red field and Enter: from the key to the frame on the wire.
 void BM_LightTypedEnter(benchmark::State& state) {
     Rig rig(true);
+    // All colour, no white: the red level is the red channel.
+    rig.window.WhitePercentLabel->setValueText(QStringLiteral("0"));
     rig.window.RedLabel->setFocus();
     std::vector<double> latencies;
     int level = 10;

@@ -16,7 +16,7 @@ namespace {
 
 // A sleeping thread wakes some tens of microseconds after its time; the last stretch
 // is waited on the clock.
-constexpr std::int64_t kLeadNs = 60'000;
+constexpr std::int64_t kLeadNs = 20'000;
 
 class NetworkOutput : public FrameOutput {
 public:
@@ -49,14 +49,17 @@ class EditorLight::Clock : public ShowClock {
 public:
     explicit Clock(EditorLight& light) : m_light(light) {}
     // What ends a wait: Wake bits.
-    void endWaitsOn(unsigned wakes) { m_wakes = wakes; }
+    void endWaitsOn(unsigned wakes) {
+        std::lock_guard<std::mutex> lock(m_light.m_mutex);
+        m_light.m_waitsEndOn = wakes;
+    }
 
     std::int64_t now() override { return EditorLight::now(); }
     bool waitUntil(std::int64_t dueNs) override {
         {
             std::unique_lock<std::mutex> lock(m_light.m_mutex);
             for (;;) {
-                if (m_light.m_pending & m_wakes) {
+                if (m_light.m_pending & m_light.m_waitsEndOn) {
                     return false;
                 }
                 const std::int64_t left = dueNs - now();
@@ -74,7 +77,6 @@ public:
 
 private:
     EditorLight& m_light;
-    unsigned m_wakes = 0;
 };
 
 std::int64_t EditorLight::now() {
@@ -99,13 +101,19 @@ EditorLight::~EditorLight() {
 }
 
 void EditorLight::showLook(const Look& look) {
+    bool wanted = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_look = look;
         m_hasLook = true;
         m_pending |= kLook;
+        wanted = (m_waitsEndOn & kLook) != 0;
     }
-    m_changed.notify_all();
+    // During playback every step sets the fields: the light takes them only at its end,
+    // and is not woken for each.
+    if (wanted) {
+        m_changed.notify_all();
+    }
 }
 
 void EditorLight::play(EffectShow show, std::int64_t startNs) {
@@ -128,11 +136,6 @@ void EditorLight::stop() {
         m_show.reset();
     }
     m_changed.notify_all();
-}
-
-bool EditorLight::wanted(unsigned wakes) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return (m_pending & wakes) != 0;
 }
 
 void EditorLight::tell(const std::string& line) {

@@ -71,7 +71,6 @@ private:
     void run();
     void sendFrame(const ChannelValues& values);
     void tell(const std::string& line);
-    bool wanted(unsigned wakes);
 
     const LightSettings m_settings;
     const std::function<void(const std::string&)> m_fault;
@@ -80,7 +79,8 @@ private:
     // Shared with the light's thread, under m_mutex.
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    unsigned m_pending = 0;  // Wake bits
+    unsigned m_pending = 0;     // Wake bits
+    unsigned m_waitsEndOn = 0;  // the Wake bits that end the light's present wait
     Look m_look;
     bool m_hasLook = false;
     std::optional<EffectShow> m_show;
