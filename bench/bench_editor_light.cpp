@@ -263,6 +263,9 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
         }
         const std::int64_t due = start + offsets[i];
         run.stepErrors.push_back(std::abs(double(packets[p].at - due)) / 1e6);
+        if (std::getenv("BENCH_LIGHT_DEBUG") && run.stepErrors.back() > 0.5) {
+            std::fprintf(stderr, "step %zu late by %.3f ms\n", i, run.stepErrors.back());
+        }
         if (rowAt[i] >= 0) {
             run.rowToFrame.push_back(std::abs(double(packets[p].at - rowAt[i])) / 1e6);
         }

@@ -7,7 +7,12 @@
 #include "light/dmx_sender.h"
 
 #ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace light {
@@ -186,6 +191,15 @@ void EditorLight::run() {
 #ifdef __linux__
     // Wake at the time asked, not up to the default 50 us later.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Where the system allows it (RLIMIT_RTPRIO, or the right to raise priorities), the
+    // light's thread goes before the painting and the X server on a busy machine: it
+    // sleeps nearly all the time, and a frame waiting for another thread's time slice
+    // would leave milliseconds late. Elsewhere it runs as any other thread.
+    sched_param realtime{};
+    realtime.sched_priority = 1;
+    if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime) != 0) {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), -10);
+    }
 #endif
     Clock clock(*this);
     ShowPlayer player(clock, [this](const Frame& frame) { sendFrame(frame.values); });
