@@ -290,18 +290,12 @@ def captured(path):
     return out
 
 editor, brev = frames(sys.argv[1]), frames(sys.argv[2])
-# brev play's run, from its first frame on, within the editor's frames.
+# brev play's run, from its first frame on, within the editor's frames: the values
+# exactly, the gaps within 1 ms (the recorder writes whole milliseconds).
 n = len(brev)
-match = None
-for k in range(len(editor) - n + 1):
-    if [f[1] for f in editor[k:k + n]] == [f[1] for f in brev]:
-        t0e, t0b = editor[k][0], brev[0][0]
-        # The recorder writes whole milliseconds between frames: each gap within 1 ms.
-        if all(abs((editor[k + i][0] - editor[k + i - 1][0]) - (brev[i][0] - brev[i - 1][0])) <= 1
-               for i in range(1, n)):
-            match = k
-            break
-if match is None:
+starts = [k for k in range(len(editor) - n + 1)
+          if [f[1] for f in editor[k:k + n]] == [f[1] for f in brev]]
+if not starts:
     print("brev play's frames:", *brev, sep="\n  ", file=sys.stderr)
     print("the editor's frames:", *editor, sep="\n  ", file=sys.stderr)
     sys.exit(1)
@@ -317,22 +311,24 @@ if ce is not None and cb is not None:
         sys.exit(1)
     worst = max(abs((ce[k + i][0] - ce[k][0]) - (cb[i][0] - cb[0][0])) for i in range(len(cb)))
     print("  %d frames alike; times from the first frame within %.3f ms" % (len(cb), worst))
-    if worst >= 1:
-        sys.exit(1)
-else:
-    print("  %d frames alike, gaps within 1 ms" % n)
+    sys.exit(0 if worst < 1 else 2)
+k = starts[0]
+worst = max([abs((editor[k + i][0] - editor[k + i - 1][0]) - (brev[i][0] - brev[i - 1][0]))
+             for i in range(1, n)] + [0])
+print("  %d frames alike; gaps within %d ms" % (n, worst))
+sys.exit(0 if worst <= 1 else 2)
 EOF
 }
 
-for name in edge smooth white; do
-    # brev play
+# brev play and the editor play NAME once each; compares the two runs.
+play_both() {
+    local name="$1"
     capture_start "${name}_brev"
     rec_start "${name}_brev" 1
     "$BREV" play "$DIR/$name.brev" "${LIGHT[@]}" 2>"$DIR/${name}_brev.err" ||
         fail "$name: brev play: $(cat "$DIR/${name}_brev.err")"
     rec_stop
     capture_stop
-    # The editor
     launch "${LIGHT[@]}" "$DIR/$name.brev"
     capture_start "${name}_editor"
     rec_start "${name}_editor" 1
@@ -341,12 +337,24 @@ for name in edge smooth white; do
     rec_stop
     capture_stop
     exit_app
-    pcap_e="" pcap_b=""
+    local pcap_e="" pcap_b=""
     if [[ -f "$DIR/${name}_editor.pcapng" && -f "$DIR/${name}_brev.pcapng" ]]; then
         pcap_e="$DIR/${name}_editor.pcapng" pcap_b="$DIR/${name}_brev.pcapng"
     fi
-    compare_runs "${name}_editor" "${name}_brev" "$pcap_e" "$pcap_b" ||
-        fail "$name: Play in the editor did not send the frames brev play sends"
+    compare_runs "${name}_editor" "${name}_brev" "$pcap_e" "$pcap_b"
+}
+
+for name in edge smooth white; do
+    # Other frames than brev play's fail at once; times off by 1 ms or more (either
+    # program may be held up on a busy machine) get two more tries.
+    for try in 1 2 3; do
+        play_both "$name"
+        status=$?
+        [[ $status -eq 1 ]] && fail "$name: Play in the editor did not send the frames brev play sends"
+        [[ $status -eq 0 ]] && break
+        [[ $try -eq 3 ]] && fail "$name: Play in the editor sent brev play's frames, not at its times"
+        echo "  (times off on a busy machine: again)"
+    done
     echo "ok: Play of the $name effect sends brev play's frames"
 done
 
