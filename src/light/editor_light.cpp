@@ -22,6 +22,9 @@ namespace {
 // A sleeping thread wakes some tens of microseconds after its time; the last stretch
 // is waited on the clock.
 constexpr std::int64_t kLeadNs = 20'000;
+// A thread of real-time priority wakes within a few microseconds: it need not wait on
+// the clock at all, which would cost as much processor time again as the frame.
+constexpr std::int64_t kRealtimeLeadNs = 0;
 
 class NetworkOutput : public FrameOutput {
 public:
@@ -53,6 +56,7 @@ std::unique_ptr<FrameOutput> makeNetworkOutput(const LightSettings& settings, st
 class EditorLight::Clock : public ShowClock {
 public:
     explicit Clock(EditorLight& light) : m_light(light) {}
+    void setLead(std::int64_t leadNs) { m_leadNs = leadNs; }
     // What ends a wait: Wake bits.
     void endWaitsOn(unsigned wakes) {
         std::lock_guard<std::mutex> lock(m_light.m_mutex);
@@ -68,11 +72,11 @@ public:
                     return false;
                 }
                 const std::int64_t left = dueNs - now();
-                if (left <= kLeadNs) {
+                if (left <= m_leadNs) {
                     break;
                 }
                 m_light.m_changed.wait_until(lock, std::chrono::steady_clock::time_point(
-                                                       std::chrono::nanoseconds(dueNs - kLeadNs)));
+                                                       std::chrono::nanoseconds(dueNs - m_leadNs)));
             }
         }
         while (now() < dueNs) {
@@ -82,6 +86,7 @@ public:
 
 private:
     EditorLight& m_light;
+    std::int64_t m_leadNs = kLeadNs;
 };
 
 std::int64_t EditorLight::now() {
@@ -197,11 +202,16 @@ void EditorLight::run() {
     // would leave milliseconds late. Elsewhere it runs as any other thread.
     sched_param realtime{};
     realtime.sched_priority = 1;
-    if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime) != 0) {
+    const bool realtimeGranted =
+        ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime) == 0;
+    if (!realtimeGranted) {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), -10);
     }
+#else
+    const bool realtimeGranted = false;
 #endif
     Clock clock(*this);
+    clock.setLead(realtimeGranted ? kRealtimeLeadNs : kLeadNs);
     ShowPlayer player(clock, [this](const Frame& frame) { sendFrame(frame.values); });
     ShowOptions options;
     options.channels = footprint(m_settings.layout);
