@@ -27,6 +27,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "RGB_F.h"
@@ -144,6 +146,24 @@ private:
     std::thread m_thread;
 };
 
+// The processor time of the light's threads of this process (named "brevanto-light"),
+// from /proc; 0 when there is none.
+std::int64_t lightThreadCpuNs() {
+    std::int64_t total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "brevanto-light") {
+            continue;
+        }
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly)) {
+            total += stat.readAll().split(' ').value(0).toLongLong();
+        }
+    }
+    return total;
+}
+
 double medianOf(std::vector<double> values) {
     if (values.empty()) {
         return 0;
@@ -209,6 +229,7 @@ struct StepRun {
     std::vector<double> rowToFrame;  // ms, the window's row change against its frame
     double runErrorPercent = 0;      // last step change at the wire against the sum
     double cpuPerTickMs = 0;
+    double lightThreadPerTickMs = 0;  // the light's own thread alone
     int ticks = 0;
     int missing = 0;  // steps whose frame never came
 };
@@ -232,6 +253,7 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
     waitMs(1500);  // past the repeats of what was shown before
     rig.listener.take();
     const double cpuStart = processCpuMs() - rig.listener.cpuMs();
+    const std::int64_t lightStart = lightThreadCpuNs();
     window.PlayImg1Click();
     const std::int64_t start = window.PlayTimer.nextDueNs() - durations[0] * 1'000'000LL;
     rowAt[0] = start;
@@ -241,12 +263,14 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
     QApplication::processEvents();
     // The listener's thread stands in for a receiver elsewhere: its time does not count.
     const double cpuMs = processCpuMs() - rig.listener.cpuMs() - cpuStart;
+    const std::int64_t lightNs = lightThreadCpuNs() - lightStart;
     waitMs(50);
     const auto packets = rig.listener.take();
 
     StepRun run;
     run.ticks = int(durations.size());
     run.cpuPerTickMs = cpuMs / run.ticks;
+    run.lightThreadPerTickMs = double(lightNs) / 1e6 / run.ticks;
     // The first frame with each step's values is its step change.
     size_t p = 0;
     std::int64_t lastChange = -1;
@@ -286,7 +310,7 @@ void runSteps(benchmark::State& state, const std::vector<int>& durations) {
     Rig off(false);
     on.window.StringGrid1->replaceRows(edgeSteps(durations));
     off.window.StringGrid1->replaceRows(edgeSteps(durations));
-    std::vector<double> medians, worsts, runErrors, rowFrames, cpuOn, cpuOff;
+    std::vector<double> medians, worsts, runErrors, rowFrames, cpuOn, cpuOff, lightCpu;
     int missing = 0;
     for (auto _ : state) {
         // In turns, light on and off, so that a slow phase of the machine hits both.
@@ -298,6 +322,7 @@ void runSteps(benchmark::State& state, const std::vector<int>& durations) {
         rowFrames.push_back(medianOf(a.rowToFrame));
         cpuOn.push_back(a.cpuPerTickMs);
         cpuOff.push_back(b.cpuPerTickMs);
+        lightCpu.push_back(a.lightThreadPerTickMs);
         missing += a.missing;
     }
     state.counters["median_step_error_ms"] = medianOf(medians);
@@ -307,6 +332,7 @@ void runSteps(benchmark::State& state, const std::vector<int>& durations) {
     state.counters["cpu_per_tick_on_ms"] = medianOf(cpuOn);
     state.counters["cpu_per_tick_off_ms"] = medianOf(cpuOff);
     state.counters["cpu_per_tick_extra_ms"] = medianOf(cpuOn) - medianOf(cpuOff);
+    state.counters["light_thread_cpu_per_tick_ms"] = medianOf(lightCpu);
     state.counters["steps_missing"] = missing;
 }
 

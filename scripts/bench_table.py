@@ -195,6 +195,8 @@ def main(folder):
                  light(name, "median_row_to_frame_ms"), "ms", "< 1 ms", 1),
                 (f"Editor light, {steps}, {label}: CPU per tick, light on minus off",
                  light(name, "cpu_per_tick_extra_ms"), "ms", "<= 0.05 ms", 0.05),
+                (f"Editor light, {steps}, {label}: CPU per tick of the light's own thread",
+                 light(name, "light_thread_cpu_per_tick_ms"), "ms", "(reference)", None),
             ]
         rows += [
             (f"Editor light, 100 steps of 1 ms, {label}: run off its sum",

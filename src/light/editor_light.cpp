@@ -194,6 +194,8 @@ void EditorLight::sendFrame(const ChannelValues& values) {
 
 void EditorLight::run() {
 #ifdef __linux__
+    // Named for the system's tools (top -H, /proc/PID/task).
+    ::pthread_setname_np(::pthread_self(), "brevanto-light");
     // Wake at the time asked, not up to the default 50 us later.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     // Where the system allows it (RLIMIT_RTPRIO, or the right to raise priorities), the
