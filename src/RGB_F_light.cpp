@@ -77,15 +77,12 @@ void TRGB::lightPlaybackStarted() {
     if (due >= 0 && due - period <= start && start - (due - period) <= period) {
         start = due - period;
     }
-    const int rows = StringGrid1->rowCount();
+    // The rows as the table holds them: a walk over their cells costs little per row,
+    // also for an effect of a million steps.
+    const model::StepList& rows = StringGrid1->rows();
     light::EffectShowBuilder builder(m_light->settings().layout);
-    model::StepRecord record;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < model::kStepColumns; ++column) {
-            record.cells[static_cast<std::size_t>(column)] =
-                StringGrid1->cell(column, row).toStdString();
-        }
-        if (!builder.add(static_cast<std::size_t>(row), record)) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (!builder.add(row, rows[row])) {
             break;
         }
     }
