@@ -9,6 +9,7 @@
 // Handlers are named after the control and the event; they call one another
 // as plain C++ calls, and only events arriving from Qt pass the error guard.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ class TImgForm;
 namespace artwork {
 struct Pictures;
 }
+namespace light {
+struct EditorLightChoice;
+class EditorLight;
+}  // namespace light
 
 // The colour last read by the picker, kept beside the main window for the
 // whole process.
@@ -157,6 +162,10 @@ public:
     void PlayImg1Click();
     void PlayTimerTimer();
     void StopImgClick();
+
+    // ---- Light ----
+    // Where the fixture is, if anywhere: from now on it shows what the window shows.
+    void setLightChoice(const light::EditorLightChoice& choice);
 
     // ---- Picker ----
     // The picker is made right after this window and lives as long.
@@ -327,6 +336,11 @@ private:
     void clampAtKey(toolkit::ValueField* field, int most);
     void clampShareAtKey(toolkit::ValueField* field);
     void layoutToWidth();
+    void showLightFault(const QString& line);
+    void lightFieldsChanged();
+    void showLightLook();
+    void lightPlaybackStarted();
+    void lightPlaybackStopped();
 
     toolkit::Prompts& m_prompts;
     QString m_unreadablePicture;  // the file last found unreadable, with its size and time
@@ -355,4 +369,8 @@ private:
     // that playback's end shows again.
     std::optional<recovery::Fields> m_fieldsBeforePlay;
     bool m_draftBeforePlay = false;
+    // The light, while one is set; made and ended with the window.
+    std::shared_ptr<light::EditorLight> m_light;
+    bool m_lightLookQueued = false;
+    int m_lightKelvin = 6500;  // what the light showed while the white field holds no number
 };

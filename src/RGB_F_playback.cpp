@@ -39,6 +39,7 @@ void TRGB::PlayImg1Click() {
     StringGrid1->setTopRow(0);
     PlayTimer.setInterval(rowDuration(0));
     PlayTimer.setEnabled(true);
+    lightPlaybackStarted();
     showPlayingRow();
 }
 
@@ -60,6 +61,9 @@ void TRGB::PlayTimerTimer() {
 
 void TRGB::StopImgClick() {
     endPlayback();
+    // The light shows the fields again, the draft among them; at a run's own end
+    // it does so by itself once its show has sent its last frame.
+    lightPlaybackStopped();
 }
 
 void TRGB::endPlayback() {

@@ -154,11 +154,13 @@ void TRGB::DurationEditChange() {
 }
 
 void TRGB::RedLabelChange() {
+    lightFieldsChanged();
     PreviewColorRECT->runClickReaction();
     GridEditMode = QStringLiteral("1");
 }
 
 void TRGB::WhiteLabelChange() {
+    lightFieldsChanged();
     PreviewWhiteRECT->runClickReaction();
     GridEditMode = QStringLiteral("1");
 }
@@ -166,12 +168,14 @@ void TRGB::WhiteLabelChange() {
 // The two shares set each other; the exchange settles by itself once the
 // complement of the complement is the text a share already holds.
 void TRGB::WhitePercentLabelChange() {
+    lightFieldsChanged();
     RGBPercentLabel->setValueText(
         QString::number(model::complementShare(stdText(WhitePercentLabel))));
     GridEditMode = QStringLiteral("1");
 }
 
 void TRGB::RGBPercentLabelChange() {
+    lightFieldsChanged();
     WhitePercentLabel->setValueText(
         QString::number(model::complementShare(stdText(RGBPercentLabel))));
     GridEditMode = QStringLiteral("1");

@@ -46,6 +46,7 @@ int main(int argc, char* argv[]) {
     prompts.setParent(&window);
     TImgForm picker(window, prompts);
     window.setPicker(&picker);
+    window.setLightChoice(lightChoice);
     QGuiApplication::setFont(platformFont);
     // Unsaved work outlives a crash or a kill; what such an end left is offered.
     window.keepRecoveryCopies();

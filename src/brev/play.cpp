@@ -31,6 +31,7 @@
 #include "brev/command_line.h"
 #include "brev/play.h"
 #include "light/dmx_sender.h"
+#include "light/effect_show.h"
 #include "light/light_settings.h"
 #include "light/precise_clock.h"
 #include "model/app_error.h"
@@ -397,71 +398,7 @@ PlayRead readForPlay(const std::string& path, Streams io) {
 }
 #endif
 
-// The column a row's copy stopped at, or past the last when it was copied whole.
-int reachedColumn(model::RowCopy copy, const model::FieldPreview& preview) {
-    switch (copy) {
-        case model::RowCopy::Skipped:
-            return -1;
-        case model::RowCopy::Failed:
-            return preview.failedColumn();
-        case model::RowCopy::Copied:
-            break;
-    }
-    return model::kStepColumns;
-}
-
 }  // namespace
-
-Show buildShow(const EffectFile& file, light::Layout layout) {
-    Show show;
-    model::PlaybackWalk walk;
-    light::Look look;
-    look.red = look.green = look.blue = 255;
-    look.kelvin = 6500;
-    look.whiteShare = 100;
-    // The editor starts with every channel's Smooth button selected.
-    bool smooth[4] = {true, true, true, true};
-    constexpr int kEffectColumns[4] = {model::ColRedEffect, model::ColGreenEffect,
-                                       model::ColBlueEffect, model::ColWhiteEffect};
-    forEachRow(file, [&](size_t row, const model::StepRecord& record) {
-        const model::PlaybackWalk::Step step = walk.play(record);
-        const model::FieldPreview& preview = walk.preview();
-        const int reached = reachedColumn(step.copy, preview);
-        for (int k = 0; k < 4; ++k) {
-            if (kEffectColumns[k] < reached) {
-                if (const auto effect = model::readChannelEffect(record.cells[kEffectColumns[k]])) {
-                    smooth[k] = *effect == model::ChannelEffect::Smooth;
-                }
-            }
-        }
-        // The fixture shows what the swatches and fields show.
-        look.red = static_cast<int>((step.colour >> 16) & 0xFF);
-        look.green = static_cast<int>((step.colour >> 8) & 0xFF);
-        look.blue = static_cast<int>(step.colour & 0xFF);
-        if (const auto kelvin = model::tryReadInt(preview.fields().white)) {
-            look.kelvin = *kelvin;
-        }
-        look.whiteShare = model::readIntLenient(preview.fields().whiteShare);
-
-        light::ShowStep shown;
-        shown.intervalMs = step.interval;
-        shown.values = light::channelValues(layout, look);
-        for (int c = 0; c < light::footprint(layout); ++c) {
-            shown.smooth[c] = smooth[static_cast<int>(light::channelSource(layout, c))];
-        }
-        show.steps.push_back(shown);
-        show.rows.push_back(row);
-        if (step.copy == model::RowCopy::Failed) {
-            show.failures.emplace(show.steps.size() - 1, preview.error());
-        }
-        if (step.interval <= 0) {
-            show.heldAt = row;
-            return false;  // nothing after a hold is ever shown
-        }
-        return true;
-    });
-    return show;
-}
 
 int runPlay(const std::vector<std::string>& args, Streams io) {
     light::CommandLineShape shape;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brev/brev.h"
+#include "light/effect_show.h"
 #include "light/fixture.h"
 #include "light/show_player.h"
 
@@ -14,13 +15,10 @@ namespace brev {
 
 // An effect as a fixture shows it: the steps the editor's playback plays after
 // loading the file, up to and with a step that holds it.
-struct Show {
-    std::vector<light::ShowStep> steps;
-    std::vector<size_t> rows;                // the row of each step
-    std::map<size_t, std::string> failures;  // steps whose showing fails, with the error
-    std::optional<size_t> heldAt;            // the row it holds on
-};
-Show buildShow(const EffectFile& file, light::Layout layout);
+using Show = light::EffectShow;
+inline Show buildShow(const EffectFile& file, light::Layout layout) {
+    return light::buildEffectShow([&](auto&& visit) { forEachRow(file, visit); }, layout);
+}
 
 int runPlay(const std::vector<std::string>& args, Streams io);
 // brev light: the editor's light settings, shown or saved.

@@ -65,11 +65,24 @@ bool ShowPlayer::refreshUntil(std::int64_t endNs, const ShowOptions& options) {
 }
 
 bool ShowPlayer::play(const std::vector<ShowStep>& steps, const ShowOptions& options) {
+    return playFrom(steps, options, m_clock.now());
+}
+
+bool ShowPlayer::play(const std::vector<ShowStep>& steps, const ShowOptions& options,
+                      std::int64_t startNs, const ChannelValues& fromValues) {
+    // A run of its own, as a newly made player would play it.
+    m_shown = fromValues;
+    m_sentAny = false;
+    return playFrom(steps, options, startNs);
+}
+
+bool ShowPlayer::playFrom(const std::vector<ShowStep>& steps, const ShowOptions& options,
+                          std::int64_t startNs) {
     m_repeats = options.repeats;
     if (steps.empty()) {
         return true;
     }
-    std::int64_t start = m_clock.now();
+    std::int64_t start = startNs;
     for (int loop = 0; options.loops == 0 || loop < options.loops; ++loop) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const ShowStep& step = steps[i];

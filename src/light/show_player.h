@@ -56,6 +56,10 @@ public:
     // Plays the steps from now; true when the run ended, false when a wait was cut
     // short. A Smooth channel fades from what the fixture shows when its step starts.
     bool play(const std::vector<ShowStep>& steps, const ShowOptions& options);
+    // Plays the steps as a player just made would, from startNs (which may have passed),
+    // the first step's Smooth channels fading from `fromValues`.
+    bool play(const std::vector<ShowStep>& steps, const ShowOptions& options, std::int64_t startNs,
+              const ChannelValues& fromValues);
     // Refreshes the last frame until a wait is cut short (between runs).
     void keepShowing(const ShowOptions& options);
     // Sends zeros at once, as the fixture's last frame.
@@ -67,6 +71,8 @@ public:
     const ChannelValues& shown() const { return m_shown; }
 
 private:
+    bool playFrom(const std::vector<ShowStep>& steps, const ShowOptions& options,
+                  std::int64_t startNs);
     void send(std::int64_t dueNs, const ChannelValues& values);
     bool refreshUntil(std::int64_t endNs, const ShowOptions& options);
 

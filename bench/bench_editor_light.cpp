@@ -1,0 +1,482 @@
+// The editor's light at the wire: the real window on an X server of its own (Xvfb)
+// plays to a UDP listener on 127.0.0.1, which stamps every packet with the kernel's
+// arrival time.
+// - 200 steps of 20/30 ms and 100 steps of 1 ms (Edge): each step change at the wire
+//   against its due time, the whole 1 ms run against its sum, the window's row change
+//   against its step's frame, and the CPU time a tick costs with the light on and off.
+// - a 10 s Smooth fade: each frame against start + k / fps.
+// - a level typed into the red field: from Enter to the frame that carries it.
+// scripts/bench runs it at 100 % and, with QT_SCALE_FACTOR=1.5, at 150 %.
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "RGB_F.h"
+#include "bench_support.h"
+#include "light/editor_light.h"
+#include "light/light_settings.h"
+#include "toolkit/prompts.h"
+
+extern char** environ;
+
+namespace {
+
+std::int64_t monoNs() {
+    return light::EditorLight::now();
+}
+
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// CLOCK_REALTIME minus the monotonic clock, for the kernel's arrival stamps.
+std::int64_t realMinusMono() {
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    const std::int64_t mono = monoNs();
+    return std::int64_t(real.tv_sec) * 1'000'000'000 + real.tv_nsec - mono;
+}
+
+// A UDP socket on 127.0.0.1 that stamps each datagram with the kernel's arrival time.
+class Listener {
+public:
+    struct Packet {
+        std::int64_t at;  // monotonic ns
+        std::uint8_t values[4];
+    };
+
+    Listener() {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        const int buffer = 8 << 20;
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        timeval timeout{0, 50'000};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        m_offset = realMinusMono();
+        m_thread = std::thread([this] { receive(); });
+    }
+    ~Listener() {
+        m_stop = true;
+        m_thread.join();
+        close(m_fd);
+    }
+    int port() const { return m_port; }
+    std::vector<Packet> take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Packet> out;
+        out.swap(m_packets);
+        return out;
+    }
+    // The CPU time the listener's own thread has taken, which the process's includes.
+    double cpuMs() const { return double(m_cpuNs.load()) / 1e6; }
+    std::vector<Packet> peek() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_packets;
+    }
+
+private:
+    void receive() {
+        char data[1024];
+        char control[256];
+        while (!m_stop) {
+            iovec io{data, sizeof data};
+            msghdr message{};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t got = recvmsg(m_fd, &message, 0);
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            m_cpuNs = std::int64_t(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
+            if (got < 22) {
+                continue;
+            }
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                    Packet p{};
+                    p.at = std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec - m_offset;
+                    std::memcpy(p.values, data + 18, 4);
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_packets.push_back(p);
+                }
+            }
+        }
+    }
+
+    int m_fd = -1;
+    int m_port = 0;
+    std::int64_t m_offset = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::int64_t> m_cpuNs{0};
+    std::mutex m_mutex;
+    std::vector<Packet> m_packets;
+    std::thread m_thread;
+};
+
+// The processor time of the light's threads of this process (named "brevanto-light"),
+// from /proc; 0 when there is none.
+std::int64_t lightThreadCpuNs() {
+    std::int64_t total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "brevanto-light") {
+            continue;
+        }
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly)) {
+            total += stat.readAll().split(' ').value(0).toLongLong();
+        }
+    }
+    return total;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double worstOf(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// Edge steps of the given lengths; each step's red and green differ from the step before.
+model::StepList edgeSteps(const std::vector<int>& durations) {
+    model::StepList steps(static_cast<int>(durations.size()));
+    for (int i = 0; i < int(durations.size()); ++i) {
+        steps[i].cells = {std::to_string(durations[i]),
+                          std::to_string(1 + i % 250),
+                          "EDGE",
+                          std::to_string(i / 250),
+                          "EDGE",
+                          "0",
+                          "EDGE",
+                          "6500",
+                          "EDGE",
+                          "0",
+                          ""};
+    }
+    return steps;
+}
+
+void waitMs(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+struct Rig {
+    toolkit::QtPrompts prompts;
+    TRGB window{prompts, toolkit::qtTickSources()};
+    Listener listener;
+
+    explicit Rig(bool lightOn, double fps = 44) {
+        showNow(window);
+        if (lightOn) {
+            light::EditorLightChoice choice;
+            light::LightSettings settings;
+            settings.host = "127.0.0.1";
+            settings.port = static_cast<std::uint16_t>(listener.port());
+            settings.fps = fps;
+            choice.settings = settings;
+            choice.origin = "the command line";
+            window.setLightChoice(choice);
+        }
+        waitMs(100);
+    }
+};
+
+struct StepRun {
+    std::vector<double> stepErrors;  // ms, at the wire against the due time
+    std::vector<double> rowToFrame;  // ms, the window's row change against its frame
+    double runErrorPercent = 0;      // last step change at the wire against the sum
+    double cpuPerTickMs = 0;
+    double lightThreadPerTickMs = 0;  // the light's own thread alone
+    int ticks = 0;
+    int missing = 0;  // steps whose frame never came
+};
+
+StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
+    std::vector<std::int64_t> offsets(durations.size() + 1, 0);
+    for (size_t i = 0; i < durations.size(); ++i) {
+        offsets[i + 1] = offsets[i] + durations[i] * 1'000'000LL;
+    }
+    std::vector<std::int64_t> rowAt(durations.size(), -1);
+    TRGB& window = rig.window;
+    window.PlayTimer.setTickHandler([&] {
+        const std::int64_t at = monoNs();
+        window.PlayTimerTimer();
+        const int row = window.StringGrid1->selectedRow();
+        if (row >= 0 && row < int(rowAt.size()) && rowAt[size_t(row)] < 0) {
+            rowAt[size_t(row)] = at;
+        }
+    });
+    window.StopImgClick();
+    waitMs(1500);  // past the repeats of what was shown before
+    rig.listener.take();
+    const double cpuStart = processCpuMs() - rig.listener.cpuMs();
+    const std::int64_t lightStart = lightThreadCpuNs();
+    window.PlayImg1Click();
+    const std::int64_t start = window.PlayTimer.nextDueNs() - durations[0] * 1'000'000LL;
+    rowAt[0] = start;
+    while (window.PlayTimer.isEnabled()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QApplication::processEvents();
+    // The listener's thread stands in for a receiver elsewhere: its time does not count.
+    const double cpuMs = processCpuMs() - rig.listener.cpuMs() - cpuStart;
+    const std::int64_t lightNs = lightThreadCpuNs() - lightStart;
+    waitMs(50);
+    const auto packets = rig.listener.take();
+
+    StepRun run;
+    run.ticks = int(durations.size());
+    run.cpuPerTickMs = cpuMs / run.ticks;
+    run.lightThreadPerTickMs = double(lightNs) / 1e6 / run.ticks;
+    // The first frame with each step's values is its step change.
+    size_t p = 0;
+    std::int64_t lastChange = -1;
+    for (size_t i = 0; i < durations.size(); ++i) {
+        const auto red = std::uint8_t(1 + i % 250);
+        const auto green = std::uint8_t(i / 250);
+        while (p < packets.size() &&
+               !(packets[p].values[0] == red && packets[p].values[1] == green)) {
+            ++p;
+        }
+        if (p == packets.size()) {
+            ++run.missing;
+            break;
+        }
+        const std::int64_t due = start + offsets[i];
+        run.stepErrors.push_back(std::abs(double(packets[p].at - due)) / 1e6);
+        if (std::getenv("BENCH_LIGHT_DEBUG") && run.stepErrors.back() > 0.5) {
+            std::fprintf(stderr, "step %zu late by %.3f ms\n", i, run.stepErrors.back());
+        }
+        if (rowAt[i] >= 0) {
+            run.rowToFrame.push_back(std::abs(double(packets[p].at - rowAt[i])) / 1e6);
+        }
+        lastChange = packets[p].at;
+    }
+    // The run's end frame, after the last step.
+    if (lastChange >= 0) {
+        const double sumMs = double(offsets.back() - offsets.front()) / 1e6;
+        const double lastStepMs = double(offsets[durations.size() - 1]) / 1e6;
+        const double measured = double(lastChange - start) / 1e6;
+        run.runErrorPercent = std::abs(measured - lastStepMs) / sumMs * 100.0;
+    }
+    return run;
+}
+
+void runSteps(benchmark::State& state, const std::vector<int>& durations) {
+    Rig on(true);
+    Rig off(false);
+    on.window.StringGrid1->replaceRows(edgeSteps(durations));
+    off.window.StringGrid1->replaceRows(edgeSteps(durations));
+    std::vector<double> medians, worsts, runErrors, rowFrames, cpuOn, cpuOff, lightCpu;
+    int missing = 0;
+    for (auto _ : state) {
+        // In turns, light on and off, so that a slow phase of the machine hits both.
+        const StepRun a = playSteps(on, durations);
+        const StepRun b = playSteps(off, durations);
+        medians.push_back(medianOf(a.stepErrors));
+        worsts.push_back(worstOf(a.stepErrors));
+        runErrors.push_back(a.runErrorPercent);
+        rowFrames.push_back(medianOf(a.rowToFrame));
+        cpuOn.push_back(a.cpuPerTickMs);
+        cpuOff.push_back(b.cpuPerTickMs);
+        lightCpu.push_back(a.lightThreadPerTickMs);
+        missing += a.missing;
+    }
+    state.counters["median_step_error_ms"] = medianOf(medians);
+    state.counters["worst_step_error_ms"] = worstOf(worsts);
+    state.counters["run_error_percent"] = medianOf(runErrors);
+    state.counters["median_row_to_frame_ms"] = medianOf(rowFrames);
+    state.counters["cpu_per_tick_on_ms"] = medianOf(cpuOn);
+    state.counters["cpu_per_tick_off_ms"] = medianOf(cpuOff);
+    state.counters["cpu_per_tick_extra_ms"] = medianOf(cpuOn) - medianOf(cpuOff);
+    state.counters["light_thread_cpu_per_tick_ms"] = medianOf(lightCpu);
+    state.counters["steps_missing"] = missing;
+}
+
+void BM_LightStrobe(benchmark::State& state) {
+    std::vector<int> durations(200);
+    for (size_t i = 0; i < durations.size(); ++i) {
+        durations[i] = i % 2 == 0 ? 20 : 30;
+    }
+    runSteps(state, durations);
+}
+BENCHMARK(BM_LightStrobe)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_LightShortSteps(benchmark::State& state) {
+    runSteps(state, std::vector<int>(100, 1));
+}
+BENCHMARK(BM_LightShortSteps)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// A 10 s Smooth fade of red from the dark: frames every 1 / fps.
+void BM_LightFade(benchmark::State& state) {
+    const double fps = double(state.range(0));
+    Rig rig(true, fps);
+    model::StepList steps(1);
+    steps[0].cells = {"10000",  "255",  "SMOOTH", "0", "SMOOTH", "0",
+                      "SMOOTH", "6500", "SMOOTH", "0", ""};
+    rig.window.StringGrid1->replaceRows(steps);
+    std::vector<double> jitters, worsts;
+    int frames = 0;
+    for (auto _ : state) {
+        rig.window.StopImgClick();
+        waitMs(1500);
+        rig.listener.take();
+        rig.window.PlayImg1Click();
+        const std::int64_t start = rig.window.PlayTimer.nextDueNs() - 10'000'000'000LL;
+        while (rig.window.PlayTimer.isEnabled()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        waitMs(20);
+        const auto packets = rig.listener.take();
+        std::vector<double> jitter;
+        // Every frame before the end is a frame of the fade, in order.
+        for (size_t k = 0; k < packets.size(); ++k) {
+            const std::int64_t due = start + std::llround(double(k) * 1e9 / fps);
+            if (due >= start + 10'000'000'000LL) {
+                break;
+            }
+            jitter.push_back(std::abs(double(packets[k].at - due)) / 1e6);
+        }
+        frames = int(jitter.size());
+        jitters.push_back(medianOf(jitter));
+        worsts.push_back(worstOf(jitter));
+    }
+    state.counters["median_frame_jitter_ms"] = medianOf(jitters);
+    state.counters["worst_frame_jitter_ms"] = worstOf(worsts);
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_LightFade)->Arg(44)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A level typed into the red field and Enter: from the key to the frame on the wire.
+void BM_LightTypedEnter(benchmark::State& state) {
+    Rig rig(true);
+    // All colour, no white: the red level is the red channel.
+    rig.window.WhitePercentLabel->setValueText(QStringLiteral("0"));
+    rig.window.RedLabel->setFocus();
+    std::vector<double> latencies;
+    int level = 10;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            level = level >= 250 ? 10 : level + 7;
+            rig.window.RedLabel->selectAll();
+            QTest::keyClicks(rig.window.RedLabel, QString::number(level));
+            // Frames of the keep-alive come at any moment: Enter falls anywhere in a frame.
+            waitMs(7 + (i * 13) % 40);
+            rig.listener.take();
+            const std::int64_t at = monoNs();
+            QTest::keyClick(rig.window.RedLabel, Qt::Key_Return);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            double latency = -1;
+            while (latency < 0 && std::chrono::steady_clock::now() < end) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                for (const auto& p : rig.listener.peek()) {
+                    if (p.values[0] == level && p.at >= at) {
+                        latency = double(p.at - at) / 1e6;
+                        break;
+                    }
+                }
+            }
+            latencies.push_back(latency < 0 ? 500 : latency);
+        }
+    }
+    state.counters["median_enter_to_frame_ms"] = medianOf(latencies);
+    state.counters["worst_enter_to_frame_ms"] = worstOf(latencies);
+    state.counters["frame_ms"] = 1000.0 / 44;
+}
+BENCHMARK(BM_LightTypedEnter)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An X server of our own, unless the caller gave one.
+pid_t g_server = 0;
+
+void startServer() {
+    if (!qEnvironmentVariableIsEmpty("BENCH_DISPLAY")) {
+        qputenv("DISPLAY", qgetenv("BENCH_DISPLAY"));
+        return;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::abort();
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    const char* argv[] = {"Xvfb", "-displayfd", "3",         "-screen", "0",        "1280x1024x24",
+                          "-dpi", "96",         "-nolisten", "tcp",     "-noreset", nullptr};
+    if (posix_spawnp(&g_server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) !=
+        0) {
+        std::fprintf(stderr, "Xvfb did not start (see scripts/deps)\n");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(fds[0]);
+    qputenv("DISPLAY", QByteArray(":") + number.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    startServer();
+    // The real X window, whatever scripts/bench asks of the others.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    if (g_server) {
+        kill(g_server, SIGTERM);
+        waitpid(g_server, &status, 0);
+    }
+    return 0;
+}

@@ -1,0 +1,288 @@
+#include "light/editor_light.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "light/dmx_sender.h"
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace light {
+
+namespace {
+
+// A sleeping thread wakes some tens of microseconds after its time; the last stretch
+// is waited on the clock.
+constexpr std::int64_t kLeadNs = 20'000;
+// A thread of real-time priority wakes within a few microseconds: it need not wait on
+// the clock at all, which would cost as much processor time again as the frame.
+constexpr std::int64_t kRealtimeLeadNs = 0;
+
+class NetworkOutput : public FrameOutput {
+public:
+    explicit NetworkOutput(const DmxSender::Target& target)
+        : m_target(target), m_sender(target, QStringLiteral("Brevanto")) {}
+    bool send(const DmxData& data) override { return m_sender.send(data, kDmxSlots); }
+    bool finish() override { return m_sender.finish(); }
+    std::string error() const override {
+        return "cannot send to " + m_target.address.toString().toStdString() + ": " +
+               m_sender.errorString().toStdString();
+    }
+
+private:
+    DmxSender::Target m_target;
+    DmxSender m_sender;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameOutput> makeNetworkOutput(const LightSettings& settings, std::string& error) {
+    const auto target = targetOf(settings, &error);
+    if (!target) {
+        return nullptr;
+    }
+    return std::make_unique<NetworkOutput>(*target);
+}
+
+// The show's time: waits end early when the light is wanted for something else.
+class EditorLight::Clock : public ShowClock {
+public:
+    explicit Clock(EditorLight& light) : m_light(light) {}
+    void setLead(std::int64_t leadNs) { m_leadNs = leadNs; }
+    // What ends a wait: Wake bits.
+    void endWaitsOn(unsigned wakes) {
+        std::lock_guard<std::mutex> lock(m_light.m_mutex);
+        m_light.m_waitsEndOn = wakes;
+    }
+
+    std::int64_t now() override { return EditorLight::now(); }
+    bool waitUntil(std::int64_t dueNs) override {
+        {
+            std::unique_lock<std::mutex> lock(m_light.m_mutex);
+            for (;;) {
+                if (m_light.m_pending & m_light.m_waitsEndOn) {
+                    return false;
+                }
+                const std::int64_t left = dueNs - now();
+                if (left <= m_leadNs) {
+                    break;
+                }
+                m_light.m_changed.wait_until(lock, std::chrono::steady_clock::time_point(
+                                                       std::chrono::nanoseconds(dueNs - m_leadNs)));
+            }
+        }
+        while (now() < dueNs) {
+        }
+        return true;
+    }
+
+private:
+    EditorLight& m_light;
+    std::int64_t m_leadNs = kLeadNs;
+};
+
+std::int64_t EditorLight::now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+EditorLight::EditorLight(const LightSettings& settings,
+                         std::function<void(const std::string&)> fault, OutputMaker makeOutput)
+    : m_settings(settings), m_fault(std::move(fault)), m_makeOutput(std::move(makeOutput)) {
+    m_thread = std::thread([this] { run(); });
+}
+
+EditorLight::~EditorLight() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending |= kQuit;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void EditorLight::showLook(const Look& look) {
+    bool wanted = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_look = look;
+        m_hasLook = true;
+        m_pending |= kLook;
+        wanted = (m_waitsEndOn & kLook) != 0;
+    }
+    // During playback every step sets the fields: the light takes them only at its end,
+    // and is not woken for each.
+    if (wanted) {
+        m_changed.notify_all();
+    }
+}
+
+void EditorLight::play(EffectShow show, std::int64_t startNs) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_show = std::move(show);
+        m_showStart = startNs;
+        m_pending |= kPlay;
+        m_pending &= ~static_cast<unsigned>(kStop);
+    }
+    m_changed.notify_all();
+}
+
+void EditorLight::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending |= kStop;
+        // A Play not begun yet is called off with it.
+        m_pending &= ~static_cast<unsigned>(kPlay);
+        m_show.reset();
+    }
+    m_changed.notify_all();
+}
+
+void EditorLight::tell(const std::string& line) {
+    const std::int64_t t = now();
+    if (m_toldAny && t - m_lastFault < kFaultGapNs) {
+        return;
+    }
+    m_toldAny = true;
+    m_lastFault = t;
+    if (m_fault) {
+        m_fault(line);
+    }
+}
+
+void EditorLight::sendFrame(const ChannelValues& values) {
+    m_sentAny = true;
+    m_wire = values;
+    m_lastFrameNs = now();
+    if (!m_output) {
+        // A host not found yet: looked up again at most once a second, by a frame.
+        if (m_lastFrameNs < m_nextOpen) {
+            return;
+        }
+        m_nextOpen = m_lastFrameNs + kFaultGapNs;
+        std::string error;
+        m_output = m_makeOutput(m_settings, error);
+        if (!m_output) {
+            tell(error);
+            return;
+        }
+    }
+    DmxData data{};
+    const int channels = footprint(m_settings.layout);
+    for (const int address : m_settings.addresses) {
+        for (int c = 0; c < channels; ++c) {
+            const int slot = address - 1 + c;
+            if (slot >= 0 && slot < kDmxSlots) {
+                data[static_cast<std::size_t>(slot)] = values[static_cast<std::size_t>(c)];
+            }
+        }
+    }
+    if (!m_output->send(data)) {
+        tell(m_output->error());
+    }
+}
+
+void EditorLight::run() {
+#ifdef __linux__
+    // Named for the system's tools (top -H, /proc/PID/task).
+    ::pthread_setname_np(::pthread_self(), "brevanto-light");
+    // Wake at the time asked, not up to the default 50 us later.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Where the system allows it (RLIMIT_RTPRIO, or the right to raise priorities), the
+    // light's thread goes before the painting and the X server on a busy machine: it
+    // sleeps nearly all the time, and a frame waiting for another thread's time slice
+    // would leave milliseconds late. Elsewhere it runs as any other thread.
+    sched_param realtime{};
+    realtime.sched_priority = 1;
+    const bool realtimeGranted =
+        ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime) == 0;
+    if (!realtimeGranted) {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), -10);
+    }
+#else
+    const bool realtimeGranted = false;
+#endif
+    Clock clock(*this);
+    clock.setLead(realtimeGranted ? kRealtimeLeadNs : kLeadNs);
+    ShowPlayer player(clock, [this](const Frame& frame) { sendFrame(frame.values); });
+    ShowOptions options;
+    options.channels = footprint(m_settings.layout);
+    options.fps = m_settings.fps;
+    options.loops = 1;
+    const std::int64_t frameGap = static_cast<std::int64_t>(1e9 / m_settings.fps);
+    constexpr unsigned kUrgent = kQuit | kStop | kPlay;
+
+    for (;;) {
+        std::optional<EffectShow> show;
+        std::int64_t showStart = 0;
+        Look look;
+        bool hasLook = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_pending & kQuit) {
+                break;
+            }
+            if (m_pending & kPlay) {
+                show = std::move(m_show);
+                m_show.reset();
+                showStart = m_showStart;
+            }
+            m_pending &= ~static_cast<unsigned>(kPlay | kStop | kLook);
+            look = m_look;
+            hasLook = m_hasLook;
+        }
+        if (show) {
+            // As brev play runs an effect: from a dark fixture, the Smooth channels of
+            // the first step fading in.
+            clock.endWaitsOn(kUrgent);
+            player.play(show->steps, options, showStart, ChannelValues{});
+            continue;  // the end of the run, Stop or another Play: the fields again
+        }
+        const ChannelValues values =
+            hasLook ? channelValues(m_settings.layout, look) : ChannelValues{};
+        if (hasLook && (!m_sentAny || values != m_wire)) {
+            // Changes within a frame of the last one go out together, a frame after it.
+            clock.endWaitsOn(kUrgent);
+            if (m_sentAny && !clock.waitUntil(m_lastFrameNs + frameGap)) {
+                continue;
+            }
+            Look latest;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                latest = m_look;
+                m_pending &= ~static_cast<unsigned>(kLook);
+            }
+            ShowStep held;
+            held.intervalMs = 0;
+            held.values = channelValues(m_settings.layout, latest);
+            clock.endWaitsOn(kUrgent | kLook);
+            player.play({held}, options);
+        } else {
+            clock.endWaitsOn(kUrgent | kLook);
+            player.keepShowing(options);
+        }
+    }
+    // The end, sent in full.
+    clock.endWaitsOn(0);
+    if (m_settings.blackout) {
+        player.blackout();
+    }
+    if (m_sentAny) {
+        player.finishRepeats(options);
+    }
+    if (m_output && !m_output->finish()) {
+        tell(m_output->error());
+    }
+}
+
+}  // namespace light
