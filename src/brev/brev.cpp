@@ -43,20 +43,7 @@ const char kUsageText[] =
 
 std::optional<long long> wholeNumber(const std::string& text, long long least, long long most,
                                      std::size_t longest) {
-    if (text.empty() || text.size() > longest) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value < least || value > most) {
-        return std::nullopt;
-    }
-    return value;
+    return model::readWholeNumber(text, least, most, longest);
 }
 
 int usageError(Streams io, const std::string& command, const std::string& message) {

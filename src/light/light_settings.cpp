@@ -26,6 +26,7 @@
 #endif
 
 #include "light/dmx_packets.h"
+#include "model/text_rules.h"
 
 namespace light {
 
@@ -44,22 +45,8 @@ QString argumentFileName(const std::string& argument) {
 const std::vector<std::string> kLightValueOptions = {"--artnet", "--universe", "--address",
                                                      "--layout", "--fps",      "--port"};
 
-// Decimal digits only, at most 12 of them, from least to most.
-std::optional<long long> wholeNumber(const std::string& text, long long least, long long most) {
-    if (text.empty() || text.size() > 12) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value < least || value > most) {
-        return std::nullopt;
-    }
-    return value;
+std::optional<long long> wholeNumber(std::string_view text, long long least, long long most) {
+    return model::readWholeNumber(text, least, most);
 }
 
 std::optional<double> frameRate(const std::string& text) {

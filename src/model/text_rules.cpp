@@ -102,4 +102,22 @@ std::int32_t readIntStrict(std::string_view text) {
     throw AppError("'" + std::string(text) + "' is not a valid integer value");
 }
 
+std::optional<long long> readWholeNumber(std::string_view text, long long least, long long most,
+                                         std::size_t longest) {
+    if (text.empty() || text.size() > longest) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < least || value > most) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace model

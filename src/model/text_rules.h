@@ -34,4 +34,9 @@ inline std::int32_t readIntLenient(std::string_view text, std::int32_t defaultVa
     return tryReadInt(text).value_or(defaultValue);
 }
 
+// A count or an option's value: decimal digits only, at most `longest` of them (18 at
+// most, so that it cannot overflow), from least to most; nothing for any other text.
+std::optional<long long> readWholeNumber(std::string_view text, long long least, long long most,
+                                         std::size_t longest = 12);
+
 }  // namespace model
