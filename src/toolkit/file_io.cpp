@@ -207,7 +207,7 @@ int createUnique(const QString& prefix, QString* made, int mode = 0600) {
 }
 
 // Room for a new file's name beside its prefix in any file system.
-QString shortName(const QString& name) {
+[[maybe_unused]] QString shortName(const QString& name) {
     return name.left(64);
 }
 

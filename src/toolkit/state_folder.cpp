@@ -17,7 +17,7 @@ namespace toolkit {
 
 namespace {
 
-QString reasonOf(int error) {
+[[maybe_unused]] QString reasonOf(int error) {
     return QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
 }
 

@@ -803,7 +803,10 @@ TEST(BrevWriteStreamed, GivesTheBytesOfTheWholeWriting) {
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].cells[model::ColHidden] = "";  // never written
     }
-    const std::string whole = model::joinLines(model::BuildEffectLines(header, rows));
+    // In the system's code page, as the editor's Save writes the name.
+    const QByteArray encoded =
+        toolkit::encodeText(model::joinLines(model::BuildEffectLines(header, rows)));
+    const std::string whole(encoded.constData(), static_cast<size_t>(encoded.size()));
     FileFolder folder;
     for (const bool rowsFirst : {false, true}) {
         SCOPED_TRACE(rowsFirst ? "rows first" : "rows last");
