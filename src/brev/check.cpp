@@ -153,15 +153,8 @@ int64_t computedTotal(const model::StepRecord& row) {
 // Whether text is the word: compared inline, as every cell of a long effect passes here.
 template <size_t N>
 inline bool isWord(std::string_view text, const char (&word)[N]) {
-    if (text.size() != N - 1) {
-        return false;
-    }
-    for (size_t i = 0; i < N - 1; ++i) {
-        if (text[i] != word[i]) {
-            return false;
-        }
-    }
-    return true;
+    // A comparison of a known length is made a few loads wide.
+    return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
 }
 
 bool atBound(const model::StepRecord& row) {
@@ -324,7 +317,8 @@ bool plainBytesAhead(const std::string& path) {
         return false;
     }
     constexpr size_t kLongest = kMaxLineBytes / 3;
-    std::vector<char> buffer(1 << 20);
+    // Small enough that the buffer the system copies into stays in the cache.
+    std::vector<char> buffer(1 << 16);
     size_t line = 0;
     for (qint64 got; (got = file.read(buffer.data(), qint64(buffer.size()))) != 0;) {
         if (got < 0) {
@@ -441,20 +435,27 @@ private:
     // their own.
     template <typename... Parts>
     void findingOf(size_t lineIndex, const Parts&... parts) {
+        // A line with findings has a few: its "FILE:LINE: " is made once.
+        if (lineIndex != m_prefixLine || m_prefix.empty()) {
+            m_prefixLine = lineIndex;
+            m_prefix = m_name;
+            m_prefix += ':';
+            char digits[24];
+            m_prefix.append(digits, std::to_chars(digits, digits + sizeof digits,
+                                                  static_cast<int64_t>(lineIndex + 1))
+                                        .ptr);
+            m_prefix += ": ";
+        }
         std::string& out = *m_out;
         const size_t used = out.size();
         // Room for each part (a number takes at most 20 digits), then the size they took.
-        const size_t room = m_name.size() + 24 + (partRoom(parts) + ... + 0);
+        const size_t room = m_prefix.size() + 1 + (partRoom(parts) + ... + 0);
         if (out.capacity() < used + room) {
             out.reserve(2 * (used + room));
         }
         out.resize(used + room);
         char* at = out.data() + used;
-        put(at, m_name);
-        *at++ = ':';
-        put(at, static_cast<int64_t>(lineIndex + 1));
-        *at++ = ':';
-        *at++ = ' ';
+        put(at, m_prefix);
         (put(at, parts), ...);
         *at++ = '\n';
         out.resize(static_cast<size_t>(at - out.data()));
@@ -820,6 +821,8 @@ private:
     FindingSpool& m_spool;
     std::string* m_out;
     std::vector<std::string_view> m_pieces;
+    std::string m_prefix;  // "FILE:LINE: " of the last finding
+    size_t m_prefixLine = 0;
     size_t m_count = 0;
     bool m_line0Blank = false;
     model::PlaybackWalk m_walk;
