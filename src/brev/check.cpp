@@ -153,8 +153,15 @@ int64_t computedTotal(const model::StepRecord& row) {
 // Whether text is the word: compared inline, as every cell of a long effect passes here.
 template <size_t N>
 inline bool isWord(std::string_view text, const char (&word)[N]) {
-    // A comparison of a known length is made a few loads wide.
-    return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+    if (text.size() != N - 1) {
+        return false;
+    }
+    for (size_t i = 0; i < N - 1; ++i) {
+        if (text[i] != word[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool atBound(const model::StepRecord& row) {
@@ -461,8 +468,18 @@ private:
         out.resize(static_cast<size_t>(at - out.data()));
         ++m_count;
     }
+    // The fixed words of a message are copied with their length known.
+    template <size_t N>
+    static size_t partRoom(const char (&)[N]) {
+        return N - 1;
+    }
     static size_t partRoom(std::string_view part) { return part.size(); }
     static size_t partRoom(int64_t) { return 20; }
+    template <size_t N>
+    static void put(char*& at, const char (&part)[N]) {
+        std::memcpy(at, part, N - 1);
+        at += N - 1;
+    }
     static void put(char*& at, std::string_view part) {
         std::memcpy(at, part.data(), part.size());
         at += part.size();
@@ -660,8 +677,8 @@ private:
         for (const auto& level : kLevels) {
             const std::string_view value = kept(level.field);
             if (model::readIntLenient(value) > 255) {
-                findingOf(i, std::string_view(level.name), std::string_view(" "), value,
-                          std::string_view(" is above 255: read as 255"));
+                findingOf(i, std::string_view(level.name), " ", value,
+                          " is above 255: read as 255");
             }
         }
         const std::string white(kept(11));
@@ -674,19 +691,16 @@ private:
         } else {
             const int64_t kelvin = int64_t{*hundreds} * 100;
             if (kelvin > 6500) {
-                findingOf(i, std::string_view("white "), std::string_view(white),
-                          std::string_view(" ("), kelvin,
-                          std::string_view(" K) is above 6500 K: read as 6500 K"));
+                findingOf(i, "white ", std::string_view(white), " (", kelvin,
+                          " K) is above 6500 K: read as 6500 K");
             } else if (kelvin < 2700) {
-                findingOf(i, std::string_view("white "), std::string_view(white),
-                          std::string_view(" ("), kelvin,
-                          std::string_view(" K) is below 2700 K: read as 2700 K"));
+                findingOf(i, "white ", std::string_view(white), " (", kelvin,
+                          " K) is below 2700 K: read as 2700 K");
             }
         }
         const std::string_view mix = kept(12);
         if (model::readIntLenient(mix) > 100) {
-            findingOf(i, std::string_view("mix "), mix,
-                      std::string_view(" is above 100: read as 100"));
+            findingOf(i, "mix ", mix, " is above 100: read as 100");
         }
     }
 
@@ -695,10 +709,9 @@ private:
         const auto written = std::to_chars(digits, digits + sizeof digits, computedTotal(row));
         const std::string_view expected(digits, static_cast<size_t>(written.ptr - digits));
         if (total != expected) {
-            findingOf(i, std::string_view("total "), std::string_view(quotedText(total)),
-                      std::string_view(" differs from the computed "), expected,
-                      std::string_view(" (the reader ignores it; saving writes "), expected,
-                      std::string_view(")"));
+            findingOf(i, "total ", std::string_view(quotedText(total)),
+                      " differs from the computed ", expected,
+                      " (the reader ignores it; saving writes ", expected, ")");
         }
     }
 
