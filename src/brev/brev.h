@@ -174,7 +174,7 @@ public:
     bool done() const { return m_summary.heldAt.has_value(); }
     PlaybackSummary summary() const;
 
-    // Whether a plain step (markPlainSteps()) that another follows may be passed without
+    // Whether a step copied whole (markPlainSteps()) that another follows may be passed without
     // its copy: a row has been played and no level field is empty, so that it would be
     // copied whole and play its own duration, and the next one is played from the same
     // fields as if it had been.
@@ -188,9 +188,15 @@ private:
     int64_t m_passedMs = 0;
 };
 
-// Notes in batch.marks which rows are plain steps: step lines of the written shape that
-// give no finding of their own and copy whole into the value fields with their own
-// duration, whatever the fields held.
+// What markPlainSteps() notes of each row in batch.marks.
+enum StepMark : unsigned char {
+    // A step line of the written shape that copies whole into the value fields with its
+    // own duration, whatever the fields held, as long as no level field is empty.
+    kCopiedWhole = 1,
+    // One that also gives no finding of its own: a plain step.
+    kPlainStep = 2,
+};
+// Notes in batch.marks which rows are copied whole and which are plain steps.
 void markPlainSteps(LineBatch& batch);
 
 int runInfo(const std::vector<std::string>& args, Streams io);

@@ -195,39 +195,41 @@ inline int32_t plainDigits(std::string_view text, size_t most) {
     return value;
 }
 
-// Whether a line gives no finding of its own: a step line of the written shape whose
-// fields the reader keeps as they stand and within their bounds, with the right total,
-// a duration and levels that the value fields show as they are, and known transition
-// kinds. Only what playback makes of such a row (a failed copy, a share that settles
-// otherwise) can be reported, and that is looked at row by row in order; this part is
-// worked out for many rows side by side, as they are read.
-bool plainStep(std::string_view text, const model::StepRecord& row, bool writtenShape) {
+// What a line's row does in the value fields and gives of its own (StepMark), worked
+// out for many rows side by side, as they are read. A step line of the shape Save
+// writes, whose duration, levels and mix the value fields take as they stand, is copied
+// whole: only what playback makes of the rows around it (a failed copy) can be reported
+// of its playback, and that is looked at row by row in order. Such a line gives no
+// finding of its own either when its fields are within their bounds, its total is right
+// and its transition kinds are known.
+unsigned char stepMark(std::string_view text, const model::StepRecord& row, bool writtenShape) {
     // A step line of the shape Save writes: its fields are its cells as they stand.
     if (!writtenShape) {
-        return false;
+        return 0;
     }
     const auto& cells = row.cells;
     const int32_t duration = plainDigits(cells[model::ColDuration], model::kDurationFieldLimit);
     const int32_t red = plainDigits(cells[model::ColRed], model::kLevelFieldLimit);
     const int32_t green = plainDigits(cells[model::ColGreen], model::kLevelFieldLimit);
     const int32_t blue = plainDigits(cells[model::ColBlue], model::kLevelFieldLimit);
+    // The reader makes the white a number of kelvin within its bounds.
     const int32_t white = plainDigits(cells[model::ColWhite], 4);
     // A share of 0 to 100 in plain digits is the one the two share fields settle on.
     const std::string_view mixText = cells[model::ColWhiteMix];
     const int32_t mix = plainDigits(mixText, 3);
-    if (duration <= 0 || red < 0 || green < 0 || blue < 0 || mix < 0 || mix > 100 ||
+    if (duration <= 0 || red < 0 || green < 0 || blue < 0 || white < 0 || mix < 0 || mix > 100 ||
         (mixText.size() > 1 && mixText[0] == '0')) {
-        return false;
+        return 0;
     }
     // A cell at a bound may have been brought there by the reader (atBound()); in plain
     // digits of at most three (four for white) the number tells it.
     if (red == 255 || green == 255 || blue == 255 || white == 2700 || white == 6500 || mix == 100) {
-        return false;
+        return kCopiedWhole;
     }
     for (const int effect : {model::ColRedEffect, model::ColGreenEffect, model::ColBlueEffect,
                              model::ColWhiteEffect}) {
         if (!knownEffect(cells[effect])) {
-            return false;
+            return kCopiedWhole;
         }
     }
     const int64_t total = int64_t{duration} + red + green + blue + white / 100 + mix;
@@ -237,15 +239,15 @@ bool plainStep(std::string_view text, const model::StepRecord& row, bool written
     // The total is the text after the last comma, before the closing "$".
     const std::string_view region = text.substr(2, text.size() - 3);
     if (region.size() <= length || region[region.size() - length - 1] != ',') {
-        return false;
+        return kCopiedWhole;
     }
     const char* tail = region.data() + region.size() - length;
     for (size_t i = 0; i < length; ++i) {
         if (tail[i] != digits[i]) {
-            return false;
+            return kCopiedWhole;
         }
     }
-    return true;
+    return kCopiedWhole | kPlainStep;
 }
 
 // One file's findings, kept until the file is read: the finding of a NUL comes before
@@ -324,7 +326,8 @@ bool plainBytesAhead(const std::string& path) {
         return false;
     }
     constexpr size_t kLongest = kMaxLineBytes / 3;
-    std::vector<char> buffer(1 << 20);
+    // Small enough that the buffer the system copies into stays in the cache.
+    std::vector<char> buffer(1 << 16);
     size_t line = 0;
     for (qint64 got; (got = file.read(buffer.data(), qint64(buffer.size()))) != 0;) {
         if (got < 0) {
@@ -367,27 +370,35 @@ public:
     }
 
     void batch(const LineBatch& batch) {
-        const auto plainAt = [&batch](size_t k) {
-            return k < batch.marks.size() && batch.marks[k] != 0;
+        const auto marked = [&batch](size_t k, StepMark mark) {
+            return k < batch.marks.size() && (batch.marks[k] & mark) != 0;
+        };
+        const auto writtenShape = [&batch](size_t k) {
+            return k < batch.shapes.size() && batch.shapes[k] != 0;
         };
         for (size_t k = 0; k < batch.size(); ++k) {
             const model::StepRecord& row = batch.rows[k];
-            // A plain step, copied while every level field holds a number, is copied whole:
-            // its fields then hold its own texts and the swatches and shares follow from
-            // them alone, whatever came before. So within a run of such steps only the last
-            // is walked, which leaves the fields as walking them all would, and the others
-            // are copied and play their duration, with nothing to report.
-            if (plainAt(k) && plainAt(k + 1) && m_walked && levelsHoldNumbers()) {
+            // A step copied while every level field holds a number is copied whole: its
+            // fields then hold its own texts and the swatches and shares follow from them
+            // alone, whatever came before. So within a run of such steps only the last is
+            // walked, which leaves the fields as walking them all would, and the others are
+            // copied and play their duration, with nothing to report of their playback.
+            if (marked(k, kCopiedWhole) && marked(k + 1, kCopiedWhole) && m_walked &&
+                levelsHoldNumbers()) {
+                if (!marked(k, kPlainStep)) {
+                    checkStep(batch.first + k, batch.line(k), row, nullptr, m_walk.preview(),
+                              m_held, writtenShape(k));
+                }
                 continue;
             }
             const model::PlaybackWalk::Step step = m_walk.play(row);
             m_walked = true;
             const bool plain =
-                k < batch.marks.size() && batch.marks[k] && step.copy == model::RowCopy::Copied &&
+                marked(k, kPlainStep) && step.copy == model::RowCopy::Copied &&
                 m_walk.preview().fields().whiteShare == row.cells[model::ColWhiteMix].view();
             if (!plain) {
-                checkStep(batch.first + k, batch.line(k), row, step, m_walk.preview(), m_held,
-                          k < batch.shapes.size() && batch.shapes[k] != 0);
+                checkStep(batch.first + k, batch.line(k), row, &step, m_walk.preview(), m_held,
+                          writtenShape(k));
             }
             if (step.interval <= 0) {
                 m_held = true;
@@ -433,27 +444,44 @@ private:
     // their own.
     template <typename... Parts>
     void findingOf(size_t lineIndex, const Parts&... parts) {
+        // A line with findings has a few: its "FILE:LINE: " is made once.
+        if (lineIndex != m_prefixLine || m_prefix.empty()) {
+            m_prefixLine = lineIndex;
+            m_prefix = m_name;
+            m_prefix += ':';
+            char digits[24];
+            m_prefix.append(digits, std::to_chars(digits, digits + sizeof digits,
+                                                  static_cast<int64_t>(lineIndex + 1))
+                                        .ptr);
+            m_prefix += ": ";
+        }
         std::string& out = *m_out;
         const size_t used = out.size();
         // Room for each part (a number takes at most 20 digits), then the size they took.
-        const size_t room = m_name.size() + 24 + (partRoom(parts) + ... + 0);
+        const size_t room = m_prefix.size() + 1 + (partRoom(parts) + ... + 0);
         if (out.capacity() < used + room) {
             out.reserve(2 * (used + room));
         }
         out.resize(used + room);
         char* at = out.data() + used;
-        put(at, m_name);
-        *at++ = ':';
-        put(at, static_cast<int64_t>(lineIndex + 1));
-        *at++ = ':';
-        *at++ = ' ';
+        put(at, m_prefix);
         (put(at, parts), ...);
         *at++ = '\n';
         out.resize(static_cast<size_t>(at - out.data()));
         ++m_count;
     }
+    // The fixed words of a message are copied with their length known.
+    template <size_t N>
+    static size_t partRoom(const char (&)[N]) {
+        return N - 1;
+    }
     static size_t partRoom(std::string_view part) { return part.size(); }
     static size_t partRoom(int64_t) { return 20; }
+    template <size_t N>
+    static void put(char*& at, const char (&part)[N]) {
+        std::memcpy(at, part, N - 1);
+        at += N - 1;
+    }
     static void put(char*& at, std::string_view part) {
         std::memcpy(at, part.data(), part.size());
         at += part.size();
@@ -541,8 +569,10 @@ private:
         }
     }
 
+    // played is what the walk made of the row, or null for a row copied whole that was
+    // not walked (kCopiedWhole): its duration, levels and share show as they stand.
     void checkStep(size_t i, std::string_view line, const model::StepRecord& row,
-                   const model::PlaybackWalk::Step& step, const model::FieldPreview& preview,
+                   const model::PlaybackWalk::Step* played, const model::FieldPreview& preview,
                    bool heldBefore, bool writtenShape) {
         if (isBlank(line)) {
             finding(i, "blank line: gives an empty row");
@@ -605,6 +635,11 @@ private:
         if (commas == kStepCommas) {
             checkTotal(i, row, region.substr(region.rfind(',') + 1));
         }
+        if (!played) {
+            checkEffects(i, row);
+            return;
+        }
+        const model::PlaybackWalk::Step& step = *played;
         checkDuration(i, row, step, heldBefore);
         if (step.copy == model::RowCopy::Skipped) {
             return;
@@ -644,8 +679,8 @@ private:
         for (const auto& level : kLevels) {
             const std::string_view value = kept(level.field);
             if (model::readIntLenient(value) > 255) {
-                findingOf(i, std::string_view(level.name), std::string_view(" "), value,
-                          std::string_view(" is above 255: read as 255"));
+                findingOf(i, std::string_view(level.name), " ", value,
+                          " is above 255: read as 255");
             }
         }
         const std::string white(kept(11));
@@ -658,19 +693,16 @@ private:
         } else {
             const int64_t kelvin = int64_t{*hundreds} * 100;
             if (kelvin > 6500) {
-                findingOf(i, std::string_view("white "), std::string_view(white),
-                          std::string_view(" ("), kelvin,
-                          std::string_view(" K) is above 6500 K: read as 6500 K"));
+                findingOf(i, "white ", std::string_view(white), " (", kelvin,
+                          " K) is above 6500 K: read as 6500 K");
             } else if (kelvin < 2700) {
-                findingOf(i, std::string_view("white "), std::string_view(white),
-                          std::string_view(" ("), kelvin,
-                          std::string_view(" K) is below 2700 K: read as 2700 K"));
+                findingOf(i, "white ", std::string_view(white), " (", kelvin,
+                          " K) is below 2700 K: read as 2700 K");
             }
         }
         const std::string_view mix = kept(12);
         if (model::readIntLenient(mix) > 100) {
-            findingOf(i, std::string_view("mix "), mix,
-                      std::string_view(" is above 100: read as 100"));
+            findingOf(i, "mix ", mix, " is above 100: read as 100");
         }
     }
 
@@ -679,10 +711,9 @@ private:
         const auto written = std::to_chars(digits, digits + sizeof digits, computedTotal(row));
         const std::string_view expected(digits, static_cast<size_t>(written.ptr - digits));
         if (total != expected) {
-            findingOf(i, std::string_view("total "), std::string_view(quotedText(total)),
-                      std::string_view(" differs from the computed "), expected,
-                      std::string_view(" (the reader ignores it; saving writes "), expected,
-                      std::string_view(")"));
+            findingOf(i, "total ", std::string_view(quotedText(total)),
+                      " differs from the computed ", expected,
+                      " (the reader ignores it; saving writes ", expected, ")");
         }
     }
 
@@ -805,6 +836,8 @@ private:
     FindingSpool& m_spool;
     std::string* m_out;
     std::vector<std::string_view> m_pieces;
+    std::string m_prefix;  // "FILE:LINE: " of the last finding
+    size_t m_prefixLine = 0;
     size_t m_count = 0;
     bool m_line0Blank = false;
     model::PlaybackWalk m_walk;
@@ -817,8 +850,8 @@ private:
 void markPlainSteps(LineBatch& batch) {
     batch.marks.resize(batch.size());
     for (size_t k = 0; k < batch.size(); ++k) {
-        batch.marks[k] = plainStep(batch.line(k), batch.rows[k],
-                                   k < batch.shapes.size() && batch.shapes[k] != 0);
+        batch.marks[k] =
+            stepMark(batch.line(k), batch.rows[k], k < batch.shapes.size() && batch.shapes[k] != 0);
     }
 }
 

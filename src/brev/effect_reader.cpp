@@ -25,7 +25,8 @@ namespace brev {
 namespace {
 
 constexpr size_t kBatchLines = 2048;
-constexpr size_t kReadSize = 256 * 1024;
+// Small enough that the buffer the system copies into stays in the cache.
+constexpr size_t kReadSize = 64 * 1024;
 
 // Why reading stopped, as told after "brev COMMAND: ".
 struct ReadFailure {

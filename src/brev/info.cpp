@@ -35,13 +35,13 @@ int runInfo(const std::vector<std::string>& args, Streams io) {
         parsed->operands.front(), io, "info",
         [&](const std::string*, const model::ParsedEffect& head) { header = headerFields(head); },
         [&](const LineBatch& batch) {
-            const auto plainAt = [&batch](size_t k) {
-                return k < batch.marks.size() && batch.marks[k] != 0;
+            const auto copiedWhole = [&batch](size_t k) {
+                return k < batch.marks.size() && (batch.marks[k] & kCopiedWhole) != 0;
             };
             for (size_t k = 0; k < batch.size() && !playback.done(); ++k) {
-                // Within a run of plain steps only the last is copied: the others play
+                // Within a run of steps copied whole only the last is copied: the others play
                 // their own durations and leave the fields as the last one finds them.
-                if (plainAt(k) && plainAt(k + 1) && playback.mayPass()) {
+                if (copiedWhole(k) && copiedWhole(k + 1) && playback.mayPass()) {
                     playback.pass(batch.rows[k]);
                     continue;
                 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 // An effect file of many odd lines in a fixed random order, as a hand-edited or damaged
@@ -83,6 +84,41 @@ inline std::string plainRunsAndOddSteps(int count) {
                 ",0," + kindW + ",0," + kindW + "," + std::to_string(white) + "," +
                 std::to_string(mix) + "," +
                 std::to_string(duration + red + green + blue + white + mix) + "$";
+    }
+    return text;
+}
+
+// Step lines of the written shape with random values, as a generated or damaged file has
+// them: levels, whites and mixes beyond their bounds, wrong totals and now and then a
+// transition word other than SMOOTH and EDGE, all copied whole; between them the odd
+// steps of plainRunsAndOddSteps(), which leave the value fields otherwise.
+inline std::string randomValuesAndOddSteps(int count) {
+    const std::string odd = plainRunsAndOddSteps(count / 4);
+    std::istringstream oddLines(odd);
+    std::string line;
+    std::getline(oddLines, line);  // the header
+    std::uint32_t state = 99;
+    const auto next = [&state](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    static const char* const kKinds[] = {"SMOOTH", "EDGE", "SMOOTH", "EDGE", "SMOTH", "edge"};
+    const auto kind = [&next] { return kKinds[next(6)]; };
+    std::string text = "#4,Random,1,#";
+    for (int i = 0; i < count; ++i) {
+        text += "\r\n";
+        if (next(10) == 0 && std::getline(oddLines, line)) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            text += line;
+            continue;
+        }
+        text += "$," + std::to_string(1 + next(20000)) + "," + std::to_string(next(400)) + "," +
+                kind() + "," + std::to_string(next(400)) + "," + kind() + "," +
+                std::to_string(next(400)) + "," + kind() + ",0," + kind() + ",0," + kind() + "," +
+                std::to_string(next(80)) + "," + std::to_string(next(150)) + "," +
+                std::to_string(next(100000)) + "$";
     }
     return text;
 }

@@ -1133,20 +1133,33 @@ TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
     const BrevResult runs = runBrev({"check", "-"}, plainRunsAndOddSteps(200000));
     EXPECT_EQ(std::count(runs.out.begin(), runs.out.end(), '\n'), 162115);
     EXPECT_EQ(digest(runs.out), "f0499d8ec08f1b2871628a345a1a9dd41243afbe52f2f16295d1eba6ba981cbe");
+
+    // Runs of steps copied whole that have findings of their own (values beyond a bound,
+    // wrong totals, other transition words), of which the walk too sees only the last.
+    const BrevResult random = runBrev({"check", "-"}, randomValuesAndOddSteps(200000));
+    EXPECT_EQ(random.status, brev::kProblems);
+    EXPECT_EQ(std::count(random.out.begin(), random.out.end(), '\n'), 816193);
+    EXPECT_EQ(digest(random.out),
+              "a544f08c6cc6fd23b6e67ff3925d79f298b887bec6d34b5260ad1231f8a964eb");
 }
 
-// brev info passes over runs of plain steps without copying each: the playback time it
-// tells is that of the walk over every row, with and without holds.
+// brev info passes over runs of steps copied whole without copying each: the playback
+// time it tells is that of the walk over every row, with and without holds.
 TEST(BrevLongFile, InfoTellsThePlaybackOfEveryRowWalked) {
-    std::string noHolds;
-    std::istringstream lines(plainRunsAndOddSteps(100000));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("$,0,", 0) != 0) {
-            noHolds += line + "\n";
+    const auto withoutHolds = [](const std::string& text) {
+        std::string noHolds;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("$,0,", 0) != 0) {
+                noHolds += line + "\n";
+            }
         }
-    }
+        return noHolds;
+    };
     FileFolder folder;
-    for (const std::string& text : {noHolds, plainRunsAndOddSteps(100000)}) {
+    for (const std::string& text :
+         {withoutHolds(plainRunsAndOddSteps(100000)), plainRunsAndOddSteps(100000),
+          withoutHolds(randomValuesAndOddSteps(100000)), randomValuesAndOddSteps(100000)}) {
         const std::string path = folder.write("runs.brev", text);
         std::ostringstream none;
         std::istringstream in;
