@@ -62,12 +62,15 @@ DOCUMENTS="$(realpath "$WINEPREFIX/drive_c/users/$USER_NAME/Documents")"
 # What the machine holds before, to compare with after the uninstall. Left out:
 # Windows' own folder, the temporary folders (where the uninstaller runs a copy
 # of itself, which Windows removes) and the dialog state every Qt program keeps
-# under QtProject for the user who ran it, shared by all Qt programs; and the
+# under QtProject for the user who ran it, shared by all Qt programs; the
 # user's Software\Classes key, which every Windows profile has (a fresh Wine
-# profile gets it with the first file type registered there).
+# profile gets it with the first file type registered there); and the editor's
+# own state folder (recovery copies and the locks of editors this test killed),
+# the user's work, which an uninstall leaves as it leaves the user's documents.
 snapshot() {
     find "$WINEPREFIX/drive_c" -path "$WINEPREFIX/drive_c/windows" -prune -o \
-        -path "$WINEPREFIX/drive_c/users/*/Temp" -prune -o -print | sort
+        -path "$WINEPREFIX/drive_c/users/*/Temp" -prune -o \
+        -path "$WINEPREFIX/drive_c/users/*/AppData/Local/Brevanto" -prune -o -print | sort
     for hive in HKLM HKCU; do
         wine reg query "$hive\\Software" 2>/dev/null | tr -d '\r' | grep -vE '\\Software\\(QtProject|Classes)$' |
             sed "s/^/$hive: /"
