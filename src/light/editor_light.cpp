@@ -75,11 +75,20 @@ public:
                 if (left <= m_leadNs) {
                     break;
                 }
-                m_light.m_changed.wait_until(lock, std::chrono::steady_clock::time_point(
-                                                       std::chrono::nanoseconds(dueNs - m_leadNs)));
+                // A wait that times out has read the clock past its time already.
+                if (m_light.m_changed.wait_until(
+                        lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(
+                                  dueNs - m_leadNs))) == std::cv_status::timeout) {
+                    if (m_light.m_pending & m_light.m_waitsEndOn) {
+                        return false;
+                    }
+                    break;
+                }
             }
         }
-        while (now() < dueNs) {
+        if (m_leadNs > 0) {
+            while (now() < dueNs) {
+            }
         }
         return true;
     }
