@@ -80,8 +80,6 @@ public:
         socklen_t length = sizeof address;
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
-        timeval timeout{0, 50'000};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         m_offset = realMinusMono();
         m_thread = std::thread([this] { receive(); });
     }
@@ -105,34 +103,45 @@ public:
     }
 
 private:
+    // Drains the socket every half millisecond instead of sleeping in a receive: the
+    // arrival stamps are the kernel's, and a receiver never waits on the socket, so a
+    // send does not wake a thread here. (The kernel charges that wakeup to the sender,
+    // which a fixture elsewhere on the network never costs it.)
     void receive() {
         char data[1024];
         char control[256];
         while (!m_stop) {
-            iovec io{data, sizeof data};
-            msghdr message{};
-            message.msg_iov = &io;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            const ssize_t got = recvmsg(m_fd, &message, 0);
+            for (;;) {
+                iovec io{data, sizeof data};
+                msghdr message{};
+                message.msg_iov = &io;
+                message.msg_iovlen = 1;
+                message.msg_control = control;
+                message.msg_controllen = sizeof control;
+                const ssize_t got = recvmsg(m_fd, &message, MSG_DONTWAIT);
+                if (got < 0) {
+                    break;
+                }
+                if (got < 22) {
+                    continue;
+                }
+                for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                        timespec ts{};
+                        std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                        Packet p{};
+                        p.at = std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec - m_offset;
+                        std::memcpy(p.values, data + 18, 4);
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        m_packets.push_back(p);
+                    }
+                }
+            }
             timespec cpu{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
             m_cpuNs = std::int64_t(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
-            if (got < 22) {
-                continue;
-            }
-            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-                    timespec ts{};
-                    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
-                    Packet p{};
-                    p.at = std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec - m_offset;
-                    std::memcpy(p.values, data + 18, 4);
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_packets.push_back(p);
-                }
-            }
+            const timespec pause{0, 500'000};
+            nanosleep(&pause, nullptr);
         }
     }
 
@@ -147,7 +156,7 @@ private:
 };
 
 // The processor time of the light's threads of this process (named "brevanto-light"),
-// from /proc; 0 when there is none.
+// each read on its own thread CPU clock; 0 when there is none.
 std::int64_t lightThreadCpuNs() {
     std::int64_t total = 0;
     const QDir tasks(QStringLiteral("/proc/self/task"));
@@ -156,12 +165,21 @@ std::int64_t lightThreadCpuNs() {
         if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "brevanto-light") {
             continue;
         }
-        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (stat.open(QIODevice::ReadOnly)) {
-            total += stat.readAll().split(' ').value(0).toLongLong();
+        // The kernel's clock of one thread, by its id (as pthread_getcpuclockid makes it).
+        const auto id = static_cast<clockid_t>((~static_cast<unsigned>(tid.toInt()) << 3) | 6);
+        timespec ts{};
+        if (clock_gettime(id, &ts) == 0) {
+            total += std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
         }
     }
     return total;
+}
+
+// The processor time of the calling thread (the window's).
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double medianOf(std::vector<double> values) {
@@ -208,20 +226,29 @@ struct Rig {
     TRGB window{prompts, toolkit::qtTickSources()};
     Listener listener;
 
-    explicit Rig(bool lightOn, double fps = 44) {
+    explicit Rig(bool lightOn, double fps = 44) : m_fps(fps) {
         showNow(window);
         if (lightOn) {
-            light::EditorLightChoice choice;
-            light::LightSettings settings;
-            settings.host = "127.0.0.1";
-            settings.port = static_cast<std::uint16_t>(listener.port());
-            settings.fps = fps;
-            choice.settings = settings;
-            choice.origin = "the command line";
-            window.setLightChoice(choice);
+            setLight(true);
         }
         waitMs(100);
     }
+    // The light on (to the listener) or off, in the same window.
+    void setLight(bool on) {
+        light::EditorLightChoice choice;
+        if (on) {
+            light::LightSettings settings;
+            settings.host = "127.0.0.1";
+            settings.port = static_cast<std::uint16_t>(listener.port());
+            settings.fps = m_fps;
+            choice.settings = settings;
+            choice.origin = "the command line";
+        }
+        window.setLightChoice(choice);
+    }
+
+private:
+    double m_fps;
 };
 
 struct StepRun {
@@ -230,6 +257,7 @@ struct StepRun {
     double runErrorPercent = 0;      // last step change at the wire against the sum
     double cpuPerTickMs = 0;
     double lightThreadPerTickMs = 0;  // the light's own thread alone
+    double windowPerTickMs = 0;       // the window's thread alone
     int ticks = 0;
     int missing = 0;  // steps whose frame never came
 };
@@ -254,6 +282,7 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
     rig.listener.take();
     const double cpuStart = processCpuMs() - rig.listener.cpuMs();
     const std::int64_t lightStart = lightThreadCpuNs();
+    const double windowStart = threadCpuMs();
     window.PlayImg1Click();
     const std::int64_t start = window.PlayTimer.nextDueNs() - durations[0] * 1'000'000LL;
     rowAt[0] = start;
@@ -264,6 +293,7 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
     // The listener's thread stands in for a receiver elsewhere: its time does not count.
     const double cpuMs = processCpuMs() - rig.listener.cpuMs() - cpuStart;
     const std::int64_t lightNs = lightThreadCpuNs() - lightStart;
+    const double windowMs = threadCpuMs() - windowStart;
     waitMs(50);
     const auto packets = rig.listener.take();
 
@@ -271,6 +301,7 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
     run.ticks = int(durations.size());
     run.cpuPerTickMs = cpuMs / run.ticks;
     run.lightThreadPerTickMs = double(lightNs) / 1e6 / run.ticks;
+    run.windowPerTickMs = windowMs / run.ticks;
     // The first frame with each step's values is its step change.
     size_t p = 0;
     std::int64_t lastChange = -1;
@@ -306,16 +337,30 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
 }
 
 void runSteps(benchmark::State& state, const std::vector<int>& durations) {
-    Rig on(true);
-    Rig off(false);
-    on.window.StringGrid1->replaceRows(edgeSteps(durations));
-    off.window.StringGrid1->replaceRows(edgeSteps(durations));
-    std::vector<double> medians, worsts, runErrors, rowFrames, cpuOn, cpuOff, lightCpu;
+    // One window, the light switched on and off in it: two windows would paint
+    // differently (which is on top, say) and that would count as the light's.
+    Rig rig(false);
+    rig.window.StringGrid1->replaceRows(edgeSteps(durations));
+    const auto playWith = [&](bool on) {
+        rig.setLight(on);
+        return playSteps(rig, durations);
+    };
+    std::vector<double> medians, worsts, runErrors, rowFrames, cpuOn, cpuOff, lightCpu, windowOn,
+        windowOff, extras, processExtras;
     int missing = 0;
+    int turn = 0;
     for (auto _ : state) {
-        // In turns, light on and off, so that a slow phase of the machine hits both.
-        const StepRun a = playSteps(on, durations);
-        const StepRun b = playSteps(off, durations);
+        // In turns, light on and off (which goes first alternates too), so that a slow
+        // phase of the machine hits both.
+        StepRun a;
+        StepRun b;
+        if (turn++ % 2 == 0) {
+            a = playWith(true);
+            b = playWith(false);
+        } else {
+            b = playWith(false);
+            a = playWith(true);
+        }
         medians.push_back(medianOf(a.stepErrors));
         worsts.push_back(worstOf(a.stepErrors));
         runErrors.push_back(a.runErrorPercent);
@@ -323,6 +368,19 @@ void runSteps(benchmark::State& state, const std::vector<int>& durations) {
         cpuOn.push_back(a.cpuPerTickMs);
         cpuOff.push_back(b.cpuPerTickMs);
         lightCpu.push_back(a.lightThreadPerTickMs);
+        windowOn.push_back(a.windowPerTickMs);
+        windowOff.push_back(b.windowPerTickMs);
+        // What the light adds: its own thread, and what the window's thread does more
+        // with it than without (the painting, the same in both, drops out).
+        extras.push_back(a.lightThreadPerTickMs + a.windowPerTickMs - b.windowPerTickMs);
+        processExtras.push_back(a.cpuPerTickMs - b.cpuPerTickMs);
+        if (std::getenv("BENCH_LIGHT_DEBUG")) {
+            std::fprintf(stderr,
+                         "turn %d: process on %.4f off %.4f, light %.4f, window on %.4f off %.4f, "
+                         "worst %.3f ms\n",
+                         turn, a.cpuPerTickMs, b.cpuPerTickMs, a.lightThreadPerTickMs,
+                         a.windowPerTickMs, b.windowPerTickMs, worstOf(a.stepErrors));
+        }
         missing += a.missing;
     }
     state.counters["median_step_error_ms"] = medianOf(medians);
@@ -331,8 +389,12 @@ void runSteps(benchmark::State& state, const std::vector<int>& durations) {
     state.counters["median_row_to_frame_ms"] = medianOf(rowFrames);
     state.counters["cpu_per_tick_on_ms"] = medianOf(cpuOn);
     state.counters["cpu_per_tick_off_ms"] = medianOf(cpuOff);
-    state.counters["cpu_per_tick_extra_ms"] = medianOf(cpuOn) - medianOf(cpuOff);
+    // The whole process, on minus off: the painting's noise included.
+    state.counters["process_cpu_per_tick_extra_ms"] = medianOf(processExtras);
     state.counters["light_thread_cpu_per_tick_ms"] = medianOf(lightCpu);
+    state.counters["window_cpu_per_tick_on_ms"] = medianOf(windowOn);
+    state.counters["window_cpu_per_tick_off_ms"] = medianOf(windowOff);
+    state.counters["cpu_per_tick_extra_ms"] = medianOf(extras);
     state.counters["steps_missing"] = missing;
 }
 
@@ -343,12 +405,12 @@ void BM_LightStrobe(benchmark::State& state) {
     }
     runSteps(state, durations);
 }
-BENCHMARK(BM_LightStrobe)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightStrobe)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_LightShortSteps(benchmark::State& state) {
     runSteps(state, std::vector<int>(100, 1));
 }
-BENCHMARK(BM_LightShortSteps)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightShortSteps)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // A 10 s Smooth fade of red from the dark: frames every 1 / fps.
 void BM_LightFade(benchmark::State& state) {

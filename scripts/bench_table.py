@@ -213,8 +213,8 @@ def main(folder):
     for label, source in (("100 %", runs), ("150 %", scaled)):
         def light(name, key, source=source):
             return scaled_figure(source, name, key)
-        for name, steps in (("BM_LightStrobe/iterations:5", "200 steps of 20/30 ms"),
-                            ("BM_LightShortSteps/iterations:7", "100 steps of 1 ms")):
+        for name, steps in (("BM_LightStrobe/iterations:9", "200 steps of 20/30 ms"),
+                            ("BM_LightShortSteps/iterations:9", "100 steps of 1 ms")):
             rows += [
                 (f"Editor light, {steps}, {label}: median step-change error",
                  light(name, "median_step_error_ms"), "ms", "< 0.1 ms", 0.1),
@@ -222,14 +222,17 @@ def main(folder):
                  light(name, "worst_step_error_ms"), "ms", "< 1 ms", 1),
                 (f"Editor light, {steps}, {label}: a window row against its frame, median",
                  light(name, "median_row_to_frame_ms"), "ms", "< 1 ms", 1),
-                (f"Editor light, {steps}, {label}: CPU per tick, light on minus off",
+                (f"Editor light, {steps}, {label}: CPU per tick, light on minus off "
+                 "(the light's thread + the window's thread on minus off)",
                  light(name, "cpu_per_tick_extra_ms"), "ms", "<= 0.05 ms", 0.05),
                 (f"Editor light, {steps}, {label}: CPU per tick of the light's own thread",
                  light(name, "light_thread_cpu_per_tick_ms"), "ms", "(reference)", None),
+                (f"Editor light, {steps}, {label}: CPU per tick, whole process on minus off",
+                 light(name, "process_cpu_per_tick_extra_ms"), "ms", "(reference)", None),
             ]
         rows += [
             (f"Editor light, 100 steps of 1 ms, {label}: run off its sum",
-             light("BM_LightShortSteps/iterations:7", "run_error_percent"), "%", "< 0.1 %", 0.1),
+             light("BM_LightShortSteps/iterations:9", "run_error_percent"), "%", "< 0.1 %", 0.1),
             (f"Editor light, 10 s Smooth fade at 44 fps, {label}: median frame jitter",
              light("BM_LightFade/44/iterations:2", "median_frame_jitter_ms"), "ms", "< 0.1 ms",
              0.1),

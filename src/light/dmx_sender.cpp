@@ -99,15 +99,10 @@ DmxSender::DmxSender(const Target& target, const QString& sourceName) : m_target
     if (target.address.isMulticast()) {
         m_socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
     }
-}
-
-bool DmxSender::write(const QByteArray& packet) {
-    // Sent on the socket's own descriptor, so that the system's reason for a refusal,
-    // and whether it will pass, is known.
-    sockaddr_storage to{};
-    socklen_t toLength = 0;
+    // The address in the system's form, once, not for every datagram.
+    static_assert(sizeof(sockaddr_storage) <= sizeof m_to, "room for any address");
     if (m_target.address.protocol() == QAbstractSocket::IPv6Protocol) {
-        auto* six = reinterpret_cast<sockaddr_in6*>(&to);
+        auto* six = reinterpret_cast<sockaddr_in6*>(m_to);
         six->sin6_family = AF_INET6;
         six->sin6_port = htons(m_target.port);
         const Q_IPV6ADDR bytes = m_target.address.toIPv6Address();
@@ -115,29 +110,53 @@ bool DmxSender::write(const QByteArray& packet) {
         bool numeric = false;
         const uint scope = m_target.address.scopeId().toUInt(&numeric);
         six->sin6_scope_id = numeric ? scope : 0;
-        toLength = sizeof(sockaddr_in6);
+        m_toLength = sizeof(sockaddr_in6);
     } else {
-        auto* four = reinterpret_cast<sockaddr_in*>(&to);
+        auto* four = reinterpret_cast<sockaddr_in*>(m_to);
         four->sin_family = AF_INET;
         four->sin_port = htons(m_target.port);
         four->sin_addr.s_addr = htonl(m_target.address.toIPv4Address());
-        toLength = sizeof(sockaddr_in);
+        m_toLength = sizeof(sockaddr_in);
     }
+#ifndef _WIN32
+    // A socket fixed to its one receiver keeps the route it found: a datagram is not
+    // routed anew each frame. Where that fails, each datagram names its receiver.
+    const qintptr fd = m_socket.socketDescriptor();
+    m_connected =
+        fd != -1 && ::connect(static_cast<int>(fd), reinterpret_cast<const sockaddr*>(m_to),
+                              static_cast<socklen_t>(m_toLength)) == 0;
+#endif
+}
+
+bool DmxSender::write(const QByteArray& packet) {
     const qintptr fd = m_socket.socketDescriptor();
     if (fd == -1) {
         m_failure = SendFailure::Lasting;
         m_error = m_socket.errorString();
         return false;
     }
+    [[maybe_unused]] bool refusedOnce = false;
+    [[maybe_unused]] bool refixed = false;
     for (int attempt = 1;; ++attempt) {
 #ifdef _WIN32
         const int sent =
             ::sendto(static_cast<SOCKET>(fd), packet.constData(), static_cast<int>(packet.size()),
-                     0, reinterpret_cast<const sockaddr*>(&to), toLength);
+                     0, reinterpret_cast<const sockaddr*>(m_to), m_toLength);
 #else
-        const ssize_t sent =
-            ::sendto(static_cast<int>(fd), packet.constData(), static_cast<size_t>(packet.size()),
-                     MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), toLength);
+        const ssize_t sent = m_connected
+                                 ? ::send(static_cast<int>(fd), packet.constData(),
+                                          static_cast<size_t>(packet.size()), MSG_NOSIGNAL)
+                                 : ::sendto(static_cast<int>(fd), packet.constData(),
+                                            static_cast<size_t>(packet.size()), MSG_NOSIGNAL,
+                                            reinterpret_cast<const sockaddr*>(m_to),
+                                            static_cast<socklen_t>(m_toLength));
+        // A fixed socket is told of an earlier datagram that found no one listening
+        // (as an unfixed one never is); this datagram did not leave: send it again.
+        if (sent < 0 && errno == ECONNREFUSED && m_connected && !refusedOnce) {
+            refusedOnce = true;
+            --attempt;
+            continue;
+        }
 #endif
         if (sent == packet.size()) {
             m_failure = SendFailure::None;
@@ -146,6 +165,20 @@ bool DmxSender::write(const QByteArray& packet) {
         const int error = sent < 0 ? lastSystemError() : 0;
         m_failure = sent < 0 ? sendFailureKind(error) : SendFailure::Passing;
         m_error = sent < 0 ? systemReason(error) : QStringLiteral("the datagram was cut");
+#ifndef _WIN32
+        // The route or the machine's own address may have changed since the socket was
+        // fixed: fixed anew, once, to what holds now.
+        if (m_failure == SendFailure::Lasting && m_connected && !refixed) {
+            refixed = true;
+            sockaddr none{};
+            none.sa_family = AF_UNSPEC;
+            ::connect(static_cast<int>(fd), &none, sizeof none);
+            m_connected = ::connect(static_cast<int>(fd), reinterpret_cast<const sockaddr*>(m_to),
+                                    static_cast<socklen_t>(m_toLength)) == 0;
+            --attempt;
+            continue;
+        }
+#endif
         if (m_failure != SendFailure::Passing || attempt >= kPassingTries) {
             return false;
         }

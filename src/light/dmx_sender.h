@@ -58,6 +58,10 @@ private:
     int m_lastSlots = 1;
     QString m_error;
     SendFailure m_failure = SendFailure::None;
+    // The receiver's address as the system takes it (a sockaddr_storage).
+    alignas(8) unsigned char m_to[128]{};
+    int m_toLength = 0;
+    bool m_connected = false;
 };
 
 // The multicast group of an sACN universe as an address.

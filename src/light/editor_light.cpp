@@ -75,11 +75,20 @@ public:
                 if (left <= m_leadNs) {
                     break;
                 }
-                m_light.m_changed.wait_until(lock, std::chrono::steady_clock::time_point(
-                                                       std::chrono::nanoseconds(dueNs - m_leadNs)));
+                // A wait that times out has read the clock past its time already.
+                if (m_light.m_changed.wait_until(
+                        lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(
+                                  dueNs - m_leadNs))) == std::cv_status::timeout) {
+                    if (m_light.m_pending & m_light.m_waitsEndOn) {
+                        return false;
+                    }
+                    break;
+                }
             }
         }
-        while (now() < dueNs) {
+        if (m_leadNs > 0) {
+            while (now() < dueNs) {
+            }
         }
         return true;
     }
@@ -160,10 +169,11 @@ void EditorLight::tell(const std::string& line) {
     }
 }
 
-void EditorLight::sendFrame(const ChannelValues& values) {
+void EditorLight::sendFrame(const ChannelValues& values, std::int64_t dueNs) {
     m_sentAny = true;
     m_wire = values;
-    m_lastFrameNs = now();
+    // The frame leaves at its time (the clock's wait saw to it): not read again.
+    m_lastFrameNs = dueNs;
     if (!m_output) {
         // A host not found yet: looked up again at most once a second, by a frame.
         if (m_lastFrameNs < m_nextOpen) {
@@ -214,7 +224,7 @@ void EditorLight::run() {
 #endif
     Clock clock(*this);
     clock.setLead(realtimeGranted ? kRealtimeLeadNs : kLeadNs);
-    ShowPlayer player(clock, [this](const Frame& frame) { sendFrame(frame.values); });
+    ShowPlayer player(clock, [this](const Frame& frame) { sendFrame(frame.values, frame.dueNs); });
     ShowOptions options;
     options.channels = footprint(m_settings.layout);
     options.fps = m_settings.fps;

@@ -69,7 +69,7 @@ private:
     class Clock;
     enum Wake : unsigned { kQuit = 1, kStop = 2, kPlay = 4, kLook = 8 };
     void run();
-    void sendFrame(const ChannelValues& values);
+    void sendFrame(const ChannelValues& values, std::int64_t dueNs);
     void tell(const std::string& line);
 
     const LightSettings m_settings;

@@ -14,6 +14,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSaveFile>
+#include <QThread>
 #include <QUdpSocket>
 
 #include "../brev/brev_test_support.h"
@@ -273,6 +274,41 @@ TEST(DmxSender, SacnCountsOnFromItsStartAndEndsWithThreeTerminatedPackets) {
         EXPECT_EQ(byteAt(got[i], 112), i < 2 ? 0 : 0x40);
         EXPECT_EQ(bigEndian16(got[i], 113), 7);
         EXPECT_EQ(got[i].mid(22, 16), got[0].mid(22, 16));  // one CID for the stream
+    }
+}
+
+// A receiver that comes up after the sender (a node switched on late): the frames
+// sent to no one are not refusals, and from its start it gets every frame.
+TEST(DmxSender, FramesToNoOneAreNoFaultAndALateReceiverGetsEveryFrameAfter) {
+    std::uint16_t port = 0;
+    {
+        const Listener probe;
+        port = probe.port();
+    }
+    light::DmxSender sender({light::Protocol::ArtNet, QHostAddress::LocalHost, 0, port});
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(sender.send(rampData(), 512)) << sender.errorString().toStdString();
+        EXPECT_EQ(sender.failure(), light::SendFailure::None);
+        QThread::msleep(5);  // for the system's word that no one listened
+    }
+    QUdpSocket late;
+    ASSERT_TRUE(late.bind(QHostAddress::LocalHost, port));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(sender.send(rampData(), 512)) << sender.errorString().toStdString();
+    }
+    std::vector<QByteArray> got;
+    for (int tries = 0; tries < 100 && got.size() < 3; ++tries) {
+        if (!late.hasPendingDatagrams()) {
+            late.waitForReadyRead(20);
+        }
+        while (late.hasPendingDatagrams()) {
+            got.push_back(late.receiveDatagram().data());
+        }
+    }
+    ASSERT_EQ(got.size(), 3U);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(byteAt(got[i], 12), 5 + i);  // numbered on from the frames before
     }
 }
 
