@@ -196,6 +196,8 @@ awk -v folder="$COPIES" '
     END { exit done ? 0 : 1 }' "$WORK/trace.txt" ||
     die "the copy was not written, synced, renamed and its folder synced: $(grep -E 'recovery|fsync' "$WORK/trace.txt" | head -20)"
 echo "ok [the copy and its folder synced]"
+# That copy is left behind, and would be offered at the next start.
+rm -rf "$XDG_STATE_HOME"
 
 # ---- Kills at random moments while steps are added ----
 # The copy must hold every change made at least this long before the kill.
