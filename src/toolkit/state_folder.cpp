@@ -30,7 +30,7 @@ QString stateBase() {
     return QDir::fromNativeSeparators(local) + QStringLiteral("/Brevanto");
 #else
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // A relative XDG_STATE_HOME is ignored, as a relative base would move with the working folder.
     if (base.isEmpty() || !base.startsWith(QLatin1Char('/'))) {
         base = QDir::homePath() + QStringLiteral("/.local/state");
     }
