@@ -33,6 +33,7 @@
 
 #include "RGB_F.h"
 #include "bench_support.h"
+#include "stamped_socket.h"
 #include "light/editor_light.h"
 #include "light/light_settings.h"
 #include "toolkit/prompts.h"
@@ -68,18 +69,7 @@ public:
     };
 
     Listener() {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        const int on = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-        const int buffer = 8 << 20;
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = openStampedLoopbackSocket(m_port);
         m_offset = realMinusMono();
         m_thread = std::thread([this] { receive(); });
     }
@@ -146,7 +136,7 @@ private:
     }
 
     int m_fd = -1;
-    int m_port = 0;
+    std::uint16_t m_port = 0;
     std::int64_t m_offset = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<std::int64_t> m_cpuNs{0};

@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "stamped_socket.h"
+
 extern char** environ;
 
 namespace {
@@ -56,18 +58,7 @@ std::string row(int ms, int red, int green, const char* kind) {
 class Listener {
 public:
     Listener() {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        const int on = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-        const int buffer = 8 << 20;
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = openStampedLoopbackSocket(m_port);
         timeval timeout{0, 100'000};
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         m_thread = std::thread([this] { receive(); });
@@ -119,7 +110,7 @@ private:
     }
 
     int m_fd = -1;
-    int m_port = 0;
+    std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::vector<Packet> m_packets;
     std::thread m_thread;
