@@ -9,7 +9,9 @@
 #include "light/editor_light.h"
 
 void TRGB::setLightChoice(const light::EditorLightChoice& choice) {
-    TxtMemo->appendLine(QString::fromStdString(light::describeLight(choice)));
+    // Above the log's lines, so that a saved or loaded file's lines, which
+    // replace them, leave it in place.
+    TxtMemo->setHeading(QString::fromStdString(light::describeLight(choice)));
     for (const std::string& error : choice.errors) {
         showLightFault(QString::fromStdString(error));
     }

@@ -76,6 +76,12 @@ QString LogView::toPlainText() const {
     return text;
 }
 
+void LogView::setHeading(const QString& heading) {
+    m_heading = heading;
+    m_refresh.stop();
+    refresh();
+}
+
 int LogView::lineHeight() const {
     return std::max(1, fontMetrics().lineSpacing());
 }
@@ -83,12 +89,15 @@ int LogView::lineHeight() const {
 // The scroll ranges follow the lines; the view shows what is now in it.
 void LogView::refresh() {
     const int shown = std::max(1, viewport()->height() / lineHeight());
-    const int count = int(std::min<std::size_t>(m_lines.size(), std::size_t(INT_MAX)));
+    const int count =
+        int(std::min<std::size_t>(m_lines.size(), std::size_t(INT_MAX) - 1)) + headingRows();
     verticalScrollBar()->setPageStep(shown);
     verticalScrollBar()->setRange(0, std::max(0, count - shown));
     // A generous width per byte, so that the end of the longest line can be
     // reached without measuring every line.
-    const int width = int(std::min<std::size_t>(m_longest, kDrawnBytes)) * fontMetrics().maxWidth();
+    const std::size_t longest =
+        std::max(m_longest, static_cast<std::size_t>(m_heading.toUtf8().size()));
+    const int width = int(std::min<std::size_t>(longest, kDrawnBytes)) * fontMetrics().maxWidth();
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setRange(0, std::max(0, width + 2 * kMargin - viewport()->width()));
     viewport()->update();
@@ -102,9 +111,13 @@ void LogView::paintEvent(QPaintEvent* event) {
     const int first = verticalScrollBar()->value() + event->rect().top() / height;
     const int last = verticalScrollBar()->value() + event->rect().bottom() / height;
     const int x = kMargin - horizontalScrollBar()->value();
-    for (int i = std::max(first, 0); i <= last && i < int(m_lines.size()); ++i) {
+    const int heading = headingRows();
+    const std::size_t count = m_lines.size() + std::size_t(heading);
+    for (int i = std::max(first, 0); i <= last && std::size_t(i) < count; ++i) {
         const int y = (i - verticalScrollBar()->value()) * height;
-        painter.drawText(x, y + ascent, lineText(drawnPart(m_lines[std::size_t(i)])));
+        painter.drawText(
+            x, y + ascent,
+            i < heading ? m_heading : lineText(drawnPart(m_lines[std::size_t(i - heading)])));
     }
 }
 

@@ -38,6 +38,11 @@ public:
     const model::LineList& lines() const { return m_lines; }
     // The lines joined by line feeds.
     QString toPlainText() const;
+    // A line shown above the lines, which clear() and setLines() keep and
+    // lines() does not hold: what the log is about (where the light goes),
+    // not a line of the file a Save writes from the lines.
+    void setHeading(const QString& heading);
+    const QString& heading() const { return m_heading; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,11 +53,13 @@ protected:
 private:
     void refresh();
     int lineHeight() const;
+    int headingRows() const { return m_heading.isEmpty() ? 0 : 1; }
 
     model::LineList m_lines;
     std::size_t m_given = 0;    // lines from setLines(), before the appended ones
     std::size_t m_longest = 0;  // in bytes, for the horizontal scroll range
     QTimer m_refresh;
+    QString m_heading;
 };
 
 }  // namespace toolkit

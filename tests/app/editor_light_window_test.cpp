@@ -6,8 +6,11 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QNetworkDatagram>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 
 #include "light/light_settings.h"
@@ -65,11 +68,42 @@ TEST_F(LightWindowTest, TheLogsFirstLineSaysWhereTheLightGoesAndSettingsErrorsAr
     light::EditorLightChoice off;
     off.errors = {"/home/u/.config/brevanto/light.conf:3: unknown key 'colour'"};
     w().setLightChoice(off);
-    const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0].toStdString(), light::describeLight(off));
-    EXPECT_EQ(lines[1].toStdString(), off.errors[0]);
+    EXPECT_EQ(w().TxtMemo->heading().toStdString(), light::describeLight(off));
+    EXPECT_EQ(logLines(), QStringList{QString::fromStdString(off.errors[0])});
     EXPECT_EQ(w().StatusLabel->text().toStdString(), off.errors[0]);
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+// A Save shows the file's lines in the Logs, and a Load the file's: the line
+// about the light stays above them, and never goes into the file.
+TEST_F(LightWindowTest, TheLineAboutTheLightStaysThroughSaveAndLoadAndIsNotSaved) {
+    light::EditorLightChoice off;
+    off.origin = "the command line";
+    w().setLightChoice(off);
+    const std::string heading = light::describeLight(off);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("lit.brev"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    w().NameOfEffectEdit->setText(QStringLiteral("Lit"));
+    w().FileNameEdit->setText(file);
+    setRows({{"100", "200", "EDGE", "0", "EDGE", "0", "EDGE", "6500", "EDGE", "0", ""}});
+    w().GridEditMode = QStringLiteral("1");
+    w().FileEditMode = QStringLiteral("1");
+    QTest::mouseClick(w().SaveBtn, Qt::LeftButton);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    ASSERT_NE(text, "old");
+    EXPECT_FALSE(text.contains("Light:")) << text.toStdString();
+    EXPECT_EQ(w().TxtMemo->heading().toStdString(), heading);
+    EXPECT_EQ(w().TxtMemo->toPlainText(), QString::fromUtf8(text).remove(QLatin1Char('\r')));
+    w().loadEffectFile(file);
+    EXPECT_EQ(w().TxtMemo->heading().toStdString(), heading);
+    EXPECT_FALSE(w().TxtMemo->toPlainText().contains(QStringLiteral("Light:")));
     EXPECT_TRUE(errors.messages.empty());
 }
 
@@ -80,7 +114,7 @@ TEST_F(LightWindowTest, TheFieldsPlayAndStopReachTheLight) {
              {"0", "0", "EDGE", "0", "EDGE", "90", "EDGE", "6500", "EDGE", "0", ""}});
     const auto choice = lightTo(socket.localPort());
     w().setLightChoice(choice);
-    EXPECT_EQ(logLines().value(0).toStdString(), light::describeLight(choice));
+    EXPECT_EQ(w().TxtMemo->heading().toStdString(), light::describeLight(choice));
     // A fresh editor's fields: all white.
     ASSERT_TRUE(waitForFrame(socket,
                              [](auto v) {
@@ -116,8 +150,8 @@ TEST_F(LightWindowTest, AHostNotFoundIsALineInTheStatusAndTheLogsNeverABox) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const QStringList lines = logLines();
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(lines[1].contains(expected)) << lines[1].toStdString();
+    ASSERT_GE(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(expected)) << lines[0].toStdString();
     EXPECT_TRUE(w().StatusLabel->text().contains(expected))
         << w().StatusLabel->text().toStdString();
     EXPECT_TRUE(errors.messages.empty());

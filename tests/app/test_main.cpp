@@ -12,14 +12,17 @@ namespace {
 // log cut to its beginning and its end still shows why the run failed.
 class FailuresAtTheEnd : public ::testing::EmptyTestEventListener {
 public:
+    // (The unit test's own lock is held while a result is reported: the name
+    // of the test comes from its start.)
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        m_test = std::string(test.test_suite_name()) + "." + test.name();
+    }
     void OnTestPartResult(const ::testing::TestPartResult& result) override {
         if (!result.failed()) {
             return;
         }
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string line = test ? std::string(test->test_suite_name()) + "." + test->name() : "";
-        line += std::string(" at ") + (result.file_name() ? result.file_name() : "?") + ":" +
-                std::to_string(result.line_number()) + "\n" + result.message();
+        std::string line = m_test + " at " + (result.file_name() ? result.file_name() : "?") + ":" +
+                           std::to_string(result.line_number()) + "\n" + result.message();
         m_failures.push_back(std::move(line));
     }
     void OnTestProgramEnd(const ::testing::UnitTest&) override {
@@ -33,6 +36,7 @@ public:
     }
 
 private:
+    std::string m_test;
     std::vector<std::string> m_failures;
 };
 

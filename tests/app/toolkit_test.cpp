@@ -766,6 +766,35 @@ TEST(ToolkitLogViewTest, AShownLogCatchesUpWithAppendedLines) {
     EXPECT_EQ(log.toPlainText(), "");
 }
 
+// The heading is the first row shown, drawn as a line of the log would be,
+// and stays while the lines are replaced; it is never one of the lines.
+TEST(ToolkitLogViewTest, TheHeadingShowsAboveTheLinesAndOutlastsThem) {
+    toolkit::LogView withHeading;
+    toolkit::LogView asLines;
+    for (toolkit::LogView* log : {&withHeading, &asLines}) {
+        log->resize(160, 90);
+        log->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+    }
+    withHeading.setHeading(QStringLiteral("Light: off"));
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{}, std::vector<std::string>{"#0,Sun,1,#", "$,1,2$"}}) {
+        SCOPED_TRACE(lines.size());
+        withHeading.setLines(lines);
+        std::vector<std::string> shown{"Light: off"};
+        shown.insert(shown.end(), lines.begin(), lines.end());
+        asLines.setLines(shown);
+        EXPECT_TRUE(withHeading.lines() == lines);
+        EXPECT_EQ(withHeading.heading(), QStringLiteral("Light: off"));
+        EXPECT_EQ(withHeading.verticalScrollBar()->maximum(),
+                  asLines.verticalScrollBar()->maximum());
+        EXPECT_EQ(withHeading.grab().toImage(), asLines.grab().toImage());
+    }
+    withHeading.clear();
+    EXPECT_EQ(withHeading.toPlainText(), "");
+    EXPECT_EQ(withHeading.heading(), QStringLiteral("Light: off"));
+}
+
 // Playback appends a line at every step for as long as it runs: only the
 // newest appended lines are kept, but every line given at once (a saved
 // file's) stays.
