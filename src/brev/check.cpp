@@ -250,6 +250,184 @@ unsigned char stepMark(std::string_view text, const model::StepRecord& row, bool
     return kCopiedWhole | kPlainStep;
 }
 
+// The decimal digits of a number, written from at on; gives where they end.
+inline char* putDecimal(char* at, uint64_t value) {
+    char digits[20];
+    char* end = digits + sizeof digits;
+    char* first = end;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    const size_t length = static_cast<size_t>(end - first);
+    std::memcpy(at, first, length);
+    return at + length;
+}
+
+// The number of a field of 1 to 9 decimal digits, or -1 for any other text.
+inline int32_t shortDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 9) {
+        return -1;
+    }
+    int32_t value = 0;
+    for (const char c : text) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (digit > 9) {
+            return -1;
+        }
+        value = value * 10 + static_cast<int32_t>(digit);
+    }
+    return value;
+}
+
+// A step line of the written shape whose duration, levels, white and mix are plain
+// decimal numbers and whose transition kinds are SMOOTH or EDGE, as nearly every line
+// is, even of a generated or damaged file: what the reader makes of it, and what a
+// check that does not walk it reports, follow from its numbers, with no row made.
+struct PlainNumbers {
+    std::string_view region;  // the text between the markers
+    std::string_view durationText;
+    int32_t duration, red, green, blue, white, mix;
+    std::string_view redText, greenText, blueText, whiteText, mixText, totalText;
+
+    bool read(std::string_view text, const model::LineFields& fields) {
+        region = text;
+        durationText = fields[0];
+        duration = shortDecimal(durationText);
+        redText = fields[1];
+        greenText = fields[3];
+        blueText = fields[5];
+        whiteText = fields[11];
+        mixText = fields[12];
+        red = shortDecimal(redText);
+        green = shortDecimal(greenText);
+        blue = shortDecimal(blueText);
+        white = shortDecimal(whiteText);
+        mix = shortDecimal(mixText);
+        if ((duration | red | green | blue | white | mix) < 0) {
+            return false;
+        }
+        if (!knownEffect(fields[2]) || !knownEffect(fields[4]) || !knownEffect(fields[6]) ||
+            !knownEffect(fields[8])) {
+            return false;
+        }
+        // The written shape has fourteen fields: the total is the text after the last comma.
+        const size_t comma = region.rfind(',');
+        totalText = region.substr(comma + 1);
+        return true;
+    }
+
+    // The cells' numbers as the reader sets them: the levels and the mix brought to
+    // their upper bounds, the white to whole hundreds of kelvin within its bounds.
+    int32_t redCell() const { return std::min(red, 255); }
+    int32_t greenCell() const { return std::min(green, 255); }
+    int32_t blueCell() const { return std::min(blue, 255); }
+    int32_t whiteHundredsCell() const { return std::clamp(white, 27, 65); }
+    int32_t mixCell() const { return std::min(mix, 100); }
+    int64_t computedTotal() const {
+        return int64_t{duration} + redCell() + greenCell() + blueCell() + whiteHundredsCell() +
+               mixCell();
+    }
+    bool totalIs(int64_t total) const {
+        char digits[24];
+        const char* end = putDecimal(digits, static_cast<uint64_t>(total));
+        return totalText == std::string_view(digits, static_cast<size_t>(end - digits));
+    }
+
+    // What stepMark() gives of the row.
+    unsigned char mark() const {
+        // A level cell is plain digits of at most three as the bound or as written.
+        const auto level = [](int32_t value, std::string_view text) {
+            return value > 255 ? 255 : text.size() <= 3 ? value : -1;
+        };
+        const int32_t durationCell =
+            durationText.size() <= model::kDurationFieldLimit ? duration : -1;
+        const int32_t r = level(red, redText);
+        const int32_t g = level(green, greenText);
+        const int32_t b = level(blue, blueText);
+        const int32_t whiteCell = whiteHundredsCell() * 100;
+        const bool mixAsWritten = mix <= 100;
+        const int32_t m = !mixAsWritten ? 100 : mixText.size() <= 3 ? mix : -1;
+        if (durationCell <= 0 || r < 0 || g < 0 || b < 0 || m < 0 ||
+            (mixAsWritten && mixText.size() > 1 && mixText[0] == '0')) {
+            return 0;
+        }
+        if (r == 255 || g == 255 || b == 255 || whiteCell == 2700 || whiteCell == 6500 ||
+            m == 100) {
+            return kCopiedWhole;
+        }
+        const int64_t total = int64_t{durationCell} + r + g + b + whiteCell / 100 + m;
+        return totalIs(total) ? kCopiedWhole | kPlainStep : kCopiedWhole;
+    }
+    // Writes the findings of a line of these numbers that is not walked, each after
+    // prefix, as the general check words them; gives their number.
+    unsigned writeFindings(std::string& out, std::string_view prefix) const {
+        // Room for every finding there can be: the texts, five prefixes and numbers.
+        const size_t room = 5 * prefix.size() + 3 * 40 + redText.size() + greenText.size() +
+                            blueText.size() + 2 * whiteText.size() + mixText.size() +
+                            totalText.size() + 300;
+        const size_t used = out.size();
+        if (out.capacity() < used + room) {
+            out.reserve(2 * (used + room));
+        }
+        out.resize(used + room);
+        char* const begin = out.data() + used;
+        char* at = begin;
+        unsigned count = 0;
+        const auto put = [&at](std::string_view text) {
+            std::memcpy(at, text.data(), text.size());
+            at += text.size();
+        };
+        const auto level = [&](int32_t value, std::string_view name, std::string_view text) {
+            if (value > 255) {
+                put(prefix);
+                put(name);
+                put(text);
+                put(" is above 255: read as 255\n");
+                ++count;
+            }
+        };
+        level(red, "red ", redText);
+        level(green, "green ", greenText);
+        level(blue, "blue ", blueText);
+        if (white > 65 || white < 27) {
+            put(prefix);
+            put("white ");
+            put(whiteText);
+            put(" (");
+            at = putDecimal(at, uint64_t{static_cast<uint32_t>(white)} * 100);
+            put(white > 65 ? " K) is above 6500 K: read as 6500 K\n"
+                           : " K) is below 2700 K: read as 2700 K\n");
+            ++count;
+        }
+        if (mix > 100) {
+            put(prefix);
+            put("mix ");
+            put(mixText);
+            put(" is above 100: read as 100\n");
+            ++count;
+        }
+        const int64_t total = computedTotal();
+        if (!totalIs(total)) {
+            char digits[24];
+            const std::string_view expected(
+                digits,
+                static_cast<size_t>(putDecimal(digits, static_cast<uint64_t>(total)) - digits));
+            put(prefix);
+            put("total \"");
+            put(totalText);
+            put("\" differs from the computed ");
+            put(expected);
+            put(" (the reader ignores it; saving writes ");
+            put(expected);
+            put(")\n");
+            ++count;
+        }
+        out.resize(used + static_cast<size_t>(at - begin));
+        return count;
+    }
+};
+
 // One file's findings, kept until the file is read: the finding of a NUL comes before
 // all others but is known only at the end. Past a megabyte they wait in a temporary
 // file, so that the findings of no file fill the memory.
@@ -376,8 +554,10 @@ public:
         const auto writtenShape = [&batch](size_t k) {
             return k < batch.shapes.size() && batch.shapes[k] != 0;
         };
+        const auto rowRead = [&batch](size_t k) {
+            return k >= batch.rowRead.size() || batch.rowRead[k] != 0;
+        };
         for (size_t k = 0; k < batch.size(); ++k) {
-            const model::StepRecord& row = batch.rows[k];
             // A step copied while every level field holds a number is copied whole: its
             // fields then hold its own texts and the swatches and shares follow from them
             // alone, whatever came before. So within a run of such steps only the last is
@@ -385,12 +565,26 @@ public:
             // copied and play their duration, with nothing to report of their playback.
             if (marked(k, kCopiedWhole) && marked(k + 1, kCopiedWhole) && m_walked &&
                 levelsHoldNumbers()) {
-                if (!marked(k, kPlainStep)) {
-                    checkStep(batch.first + k, batch.line(k), row, nullptr, m_walk.preview(),
-                              m_held, writtenShape(k));
+                if (marked(k, kPlainStep)) {
+                    continue;
                 }
+                if (!rowRead(k)) {
+                    // Its findings are made already: those of the rows after it that are
+                    // made too go with them at once.
+                    size_t last = k;
+                    while (last + 1 < batch.size() && !rowRead(last + 1) &&
+                           marked(last + 1, kCopiedWhole) && marked(last + 2, kCopiedWhole)) {
+                        ++last;
+                    }
+                    putPrepared(batch, k, last);
+                    k = last;
+                    continue;
+                }
+                checkStep(batch.first + k, batch.line(k), batch.rows[k], nullptr, m_walk.preview(),
+                          m_held, writtenShape(k));
                 continue;
             }
+            const model::StepRecord& row = rowRead(k) ? batch.rows[k] : readRow(batch.line(k));
             const model::PlaybackWalk::Step step = m_walk.play(row);
             m_walked = true;
             const bool plain =
@@ -405,6 +599,22 @@ public:
             }
         }
         m_spool.spillIfLarge();
+    }
+
+    // The prepared findings of rows first to last, none of them walked.
+    void putPrepared(const LineBatch& batch, size_t first, size_t last) {
+        const size_t from = first == 0 ? 0 : batch.textEnds[first - 1];
+        m_out->append(batch.text, from, batch.textEnds[last] - from);
+        for (size_t k = first; k <= last; ++k) {
+            m_count += batch.textCounts[k];
+        }
+    }
+
+    // The row of a step line whose row the reading left unread.
+    const model::StepRecord& readRow(std::string_view line) {
+        m_fields.scan(model::StepLineText(line));
+        model::FillStepRow(m_fields, m_row);
+        return m_row;
     }
 
     // Whether no level field is empty, so that no copy can fail on one left so.
@@ -836,6 +1046,8 @@ private:
     FindingSpool& m_spool;
     std::string* m_out;
     std::vector<std::string_view> m_pieces;
+    model::LineFields m_fields;
+    model::StepRecord m_row;
     std::string m_prefix;  // "FILE:LINE: " of the last finding
     size_t m_prefixLine = 0;
     size_t m_count = 0;
@@ -855,6 +1067,57 @@ void markPlainSteps(LineBatch& batch) {
     }
 }
 
+namespace {
+
+// The reading of a batch for check: each line scanned once; a line of plain numbers
+// (PlainNumbers) gets its mark and the findings it has unless walked, and no row; any
+// other line its row and mark as markPlainSteps() gives them.
+void prepareCheck(LineBatch& batch, const std::string& name) {
+    const size_t size = batch.size();
+    batch.rows.resize(size);
+    batch.shapes.assign(size, 0);
+    batch.marks.assign(size, 0);
+    batch.rowRead.assign(size, 1);
+    batch.text.clear();
+    batch.textEnds.resize(size);
+    batch.textCounts.assign(size, 0);
+    model::LineFields fields;
+    PlainNumbers numbers;
+    std::string prefix = name + ':';
+    const size_t named = prefix.size();
+    for (size_t k = 0; k < size; ++k) {
+        const std::string_view line = batch.line(k);
+        if (!model::IsStepLine(line)) {
+            batch.rows[k] = model::StepRecord();
+            batch.textEnds[k] = batch.text.size();
+            continue;
+        }
+        const std::string_view region = model::StepLineText(line);
+        fields.scan(region);
+        const bool shape = fields.writtenShape();
+        batch.shapes[k] = shape;
+        if (shape && numbers.read(region, fields)) {
+            batch.rowRead[k] = 0;
+            batch.marks[k] = numbers.mark();
+            if (!(batch.marks[k] & kPlainStep)) {
+                prefix.resize(named + 24);
+                char* end = putDecimal(prefix.data() + named, batch.first + k + 1);
+                *end++ = ':';
+                *end++ = ' ';
+                prefix.resize(static_cast<size_t>(end - prefix.data()));
+                batch.textCounts[k] =
+                    static_cast<unsigned char>(numbers.writeFindings(batch.text, prefix));
+            }
+        } else {
+            model::FillStepRow(fields, batch.rows[k]);
+            batch.marks[k] = stepMark(line, batch.rows[k], shape);
+        }
+        batch.textEnds[k] = batch.text.size();
+    }
+}
+
+}  // namespace
+
 std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
                                   std::ostream& out) {
     return checkEffect(read, name, out, {});
@@ -864,13 +1127,14 @@ std::optional<size_t> checkEffect(const EffectReading& read, const std::string& 
                                   std::ostream& out, std::function<bool()> plainAhead) {
     FindingSpool spool(out, std::move(plainAhead));
     FileChecker checker(name, spool);
-    const auto end = read([&](const std::string* line0,
-                              const model::ParsedEffect& head) { checker.header(line0, head); },
-                          [&](const LineBatch& batch) {
-                              checker.batch(batch);
-                              return true;
-                          },
-                          markPlainSteps);
+    const auto end =
+        read([&](const std::string* line0,
+                 const model::ParsedEffect& head) { checker.header(line0, head); },
+             [&](const LineBatch& batch) {
+                 checker.batch(batch);
+                 return true;
+             },
+             BatchPrepare::readingRows([&name](LineBatch& batch) { prepareCheck(batch, name); }));
     if (!end) {
         return std::nullopt;
     }
