@@ -176,8 +176,23 @@ bool atBound(const model::StepRecord& row) {
 }
 
 // The two words the editor writes; any other text is a hand edit.
-bool knownEffect(std::string_view cell) {
-    return isWord(cell, "SMOOTH") || isWord(cell, "EDGE");
+inline bool knownEffect(std::string_view cell) {
+    // Compared as words of four bytes and two: every line has four of them.
+    const char* const text = cell.data();
+    uint32_t head = 0;
+    if (cell.size() == 4) {
+        std::memcpy(&head, text, 4);
+        uint32_t edge = 0;
+        std::memcpy(&edge, "EDGE", 4);
+        return head == edge;
+    }
+    if (cell.size() == 6) {
+        std::memcpy(&head, text, 4);
+        uint32_t smoo = 0;
+        std::memcpy(&smoo, "SMOO", 4);
+        return head == smoo && text[4] == 'T' && text[5] == 'H';
+    }
+    return false;
 }
 
 // The number of a text of at most `most` decimal digits and at least one, or -1.
@@ -331,7 +346,18 @@ struct PlainNumbers {
     bool totalIs(int64_t total) const {
         char digits[24];
         const char* end = putDecimal(digits, static_cast<uint64_t>(total));
-        return totalText == std::string_view(digits, static_cast<size_t>(end - digits));
+        return sameText(totalText, digits, static_cast<size_t>(end - digits));
+    }
+    static bool sameText(std::string_view text, const char* other, size_t length) {
+        if (text.size() != length) {
+            return false;
+        }
+        for (size_t i = 0; i < length; ++i) {
+            if (text[i] != other[i]) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // What stepMark() gives of the row.
@@ -360,12 +386,14 @@ struct PlainNumbers {
         return totalIs(total) ? kCopiedWhole | kPlainStep : kCopiedWhole;
     }
     // Writes the findings of a line of these numbers that is not walked, each after
-    // prefix, as the general check words them; gives their number.
+    // prefix, as the general check words them; gives their number. prefix may be read
+    // up to kPrefixRoom bytes past its end, and so may out be written.
+    static constexpr size_t kPrefixRoom = 32;
     unsigned writeFindings(std::string& out, std::string_view prefix) const {
         // Room for every finding there can be: the texts, five prefixes and numbers.
-        const size_t room = 5 * prefix.size() + 3 * 40 + redText.size() + greenText.size() +
-                            blueText.size() + 2 * whiteText.size() + mixText.size() +
-                            totalText.size() + 300;
+        const size_t room = 5 * (prefix.size() + kPrefixRoom) + redText.size() + greenText.size() +
+                            blueText.size() + whiteText.size() + mixText.size() + totalText.size() +
+                            400;
         const size_t used = out.size();
         if (out.capacity() < used + room) {
             out.reserve(2 * (used + room));
@@ -374,16 +402,31 @@ struct PlainNumbers {
         char* const begin = out.data() + used;
         char* at = begin;
         unsigned count = 0;
-        const auto put = [&at](std::string_view text) {
-            std::memcpy(at, text.data(), text.size());
-            at += text.size();
+        // The fixed words with their length known, so that each is a few moves.
+        const auto words = [&at](const auto& text) {
+            constexpr size_t length = sizeof text - 1;
+            std::memcpy(at, text, length);
+            at += length;
         };
-        const auto level = [&](int32_t value, std::string_view name, std::string_view text) {
+        // The numbers' texts are at most nine digits: copied byte by byte.
+        const auto digits = [&at](std::string_view text) {
+            for (const char c : text) {
+                *at++ = c;
+            }
+        };
+        const auto putPrefix = [&at, prefix] {
+            // In whole blocks: the bytes past the prefix are overwritten by what follows.
+            for (size_t i = 0; i < prefix.size(); i += kPrefixRoom) {
+                std::memcpy(at + i, prefix.data() + i, kPrefixRoom);
+            }
+            at += prefix.size();
+        };
+        const auto level = [&](int32_t value, const auto& name, std::string_view text) {
             if (value > 255) {
-                put(prefix);
-                put(name);
-                put(text);
-                put(" is above 255: read as 255\n");
+                putPrefix();
+                words(name);
+                digits(text);
+                words(" is above 255: read as 255\n");
                 ++count;
             }
         };
@@ -391,36 +434,41 @@ struct PlainNumbers {
         level(green, "green ", greenText);
         level(blue, "blue ", blueText);
         if (white > 65 || white < 27) {
-            put(prefix);
-            put("white ");
-            put(whiteText);
-            put(" (");
+            putPrefix();
+            words("white ");
+            digits(whiteText);
+            words(" (");
             at = putDecimal(at, uint64_t{static_cast<uint32_t>(white)} * 100);
-            put(white > 65 ? " K) is above 6500 K: read as 6500 K\n"
-                           : " K) is below 2700 K: read as 2700 K\n");
+            if (white > 65) {
+                words(" K) is above 6500 K: read as 6500 K\n");
+            } else {
+                words(" K) is below 2700 K: read as 2700 K\n");
+            }
             ++count;
         }
         if (mix > 100) {
-            put(prefix);
-            put("mix ");
-            put(mixText);
-            put(" is above 100: read as 100\n");
+            putPrefix();
+            words("mix ");
+            digits(mixText);
+            words(" is above 100: read as 100\n");
             ++count;
         }
         const int64_t total = computedTotal();
-        if (!totalIs(total)) {
-            char digits[24];
-            const std::string_view expected(
-                digits,
-                static_cast<size_t>(putDecimal(digits, static_cast<uint64_t>(total)) - digits));
-            put(prefix);
-            put("total \"");
-            put(totalText);
-            put("\" differs from the computed ");
-            put(expected);
-            put(" (the reader ignores it; saving writes ");
-            put(expected);
-            put(")\n");
+        char expected[24];
+        const size_t length =
+            static_cast<size_t>(putDecimal(expected, static_cast<uint64_t>(total)) - expected);
+        if (!sameText(totalText, expected, length)) {
+            putPrefix();
+            words("total \"");
+            std::memcpy(at, totalText.data(), totalText.size());
+            at += totalText.size();
+            words("\" differs from the computed ");
+            std::memcpy(at, expected, sizeof expected);
+            at += length;
+            words(" (the reader ignores it; saving writes ");
+            std::memcpy(at, expected, sizeof expected);
+            at += length;
+            words(")\n");
             ++count;
         }
         out.resize(used + static_cast<size_t>(at - begin));
@@ -439,6 +487,19 @@ public:
         : m_out(out), m_plainAhead(std::move(plainAhead)) {}
 
     std::string& text() { return m_text; }
+
+    // More findings after those in text(): straight to the output once they may go there.
+    void put(std::string_view more) {
+        if (!m_direct) {
+            m_text.append(more);
+            return;
+        }
+        if (!m_text.empty()) {
+            m_out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+            m_text.clear();
+        }
+        m_out.write(more.data(), static_cast<std::streamsize>(more.size()));
+    }
 
     void spillIfLarge() {
         if (m_text.size() < kSpillSize) {
@@ -604,7 +665,7 @@ public:
     // The prepared findings of rows first to last, none of them walked.
     void putPrepared(const LineBatch& batch, size_t first, size_t last) {
         const size_t from = first == 0 ? 0 : batch.textEnds[first - 1];
-        m_out->append(batch.text, from, batch.textEnds[last] - from);
+        m_spool.put(std::string_view(batch.text).substr(from, batch.textEnds[last] - from));
         for (size_t k = first; k <= last; ++k) {
             m_count += batch.textCounts[k];
         }
@@ -1085,6 +1146,7 @@ void prepareCheck(LineBatch& batch, const std::string& name) {
     PlainNumbers numbers;
     std::string prefix = name + ':';
     const size_t named = prefix.size();
+    prefix.reserve(named + 24 + PlainNumbers::kPrefixRoom);
     for (size_t k = 0; k < size; ++k) {
         const std::string_view line = batch.line(k);
         if (!model::IsStepLine(line)) {
@@ -1100,13 +1162,15 @@ void prepareCheck(LineBatch& batch, const std::string& name) {
             batch.rowRead[k] = 0;
             batch.marks[k] = numbers.mark();
             if (!(batch.marks[k] & kPlainStep)) {
-                prefix.resize(named + 24);
+                // Its bytes past the text, which the writing may read, are kept in room.
+                prefix.resize(named + 24 + PlainNumbers::kPrefixRoom);
                 char* end = putDecimal(prefix.data() + named, batch.first + k + 1);
                 *end++ = ':';
                 *end++ = ' ';
-                prefix.resize(static_cast<size_t>(end - prefix.data()));
+                const std::string_view lineAndName(prefix.data(),
+                                                   static_cast<size_t>(end - prefix.data()));
                 batch.textCounts[k] =
-                    static_cast<unsigned char>(numbers.writeFindings(batch.text, prefix));
+                    static_cast<unsigned char>(numbers.writeFindings(batch.text, lineAndName));
             }
         } else {
             model::FillStepRow(fields, batch.rows[k]);

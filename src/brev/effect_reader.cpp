@@ -239,7 +239,9 @@ private:
                 throw Stopped{};
             }
             m_filling->first = m_nextLine;
-            m_filling->lines = model::LineList{std::string_view()};
+            // Cleared, not made anew: the batch keeps the room its lines took before.
+            m_filling->lines.clear();
+            m_filling->lines.push_back(std::string_view());
         }
         m_filling->lines.push_back(text);
         ++m_nextLine;

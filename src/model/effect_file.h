@@ -59,6 +59,11 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
     void push_back(std::string_view line);
+    // No lines, with the room they took kept.
+    void clear() {
+        m_text.clear();
+        m_starts.clear();
+    }
     // The lines of more after these, as if pushed one by one.
     void append(const LineList& more);
     void reserve(std::size_t lines, std::size_t bytes);
