@@ -265,18 +265,33 @@ unsigned char stepMark(std::string_view text, const model::StepRecord& row, bool
     return kCopiedWhole | kPlainStep;
 }
 
-// The decimal digits of a number, written from at on; gives where they end.
+// The decimal digits of a number, written from at on; gives where they end. Two
+// digits at a time from a table: every line of a damaged file has a few numbers.
 inline char* putDecimal(char* at, uint64_t value) {
-    char digits[20];
-    char* end = digits + sizeof digits;
-    char* first = end;
-    do {
-        *--first = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    const size_t length = static_cast<size_t>(end - first);
-    std::memcpy(at, first, length);
-    return at + length;
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    size_t length = 1;
+    for (uint64_t rest = value; rest >= 10; rest /= 10) {
+        ++length;
+    }
+    char* end = at + length;
+    char* p = end;
+    while (value >= 100) {
+        const size_t pair = static_cast<size_t>(value % 100) * 2;
+        value /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (value >= 10) {
+        const size_t pair = static_cast<size_t>(value) * 2;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    return end;
 }
 
 // The number of a field of 1 to 9 decimal digits, or -1 for any other text.
@@ -389,19 +404,14 @@ struct PlainNumbers {
     // prefix, as the general check words them; gives their number. prefix may be read
     // up to kPrefixRoom bytes past its end, and so may out be written.
     static constexpr size_t kPrefixRoom = 32;
-    unsigned writeFindings(std::string& out, std::string_view prefix) const {
-        // Room for every finding there can be: the texts, five prefixes and numbers.
-        const size_t room = 5 * (prefix.size() + kPrefixRoom) + redText.size() + greenText.size() +
-                            blueText.size() + whiteText.size() + mixText.size() + totalText.size() +
-                            400;
-        const size_t used = out.size();
-        if (out.capacity() < used + room) {
-            out.reserve(2 * (used + room));
-        }
-        out.resize(used + room);
-        char* const begin = out.data() + used;
-        char* at = begin;
-        unsigned count = 0;
+    // Room for every finding there can be: the texts, five prefixes and numbers.
+    size_t room(std::string_view prefix) const {
+        return 5 * (prefix.size() + kPrefixRoom) + redText.size() + greenText.size() +
+               blueText.size() + whiteText.size() + mixText.size() + totalText.size() + 400;
+    }
+    // Writes from at, which has room(); gives where they end.
+    char* writeFindings(char* at, std::string_view prefix, unsigned& count) const {
+        count = 0;
         // The fixed words with their length known, so that each is a few moves.
         const auto words = [&at](const auto& text) {
             constexpr size_t length = sizeof text - 1;
@@ -460,8 +470,14 @@ struct PlainNumbers {
         if (!sameText(totalText, expected, length)) {
             putPrefix();
             words("total \"");
-            std::memcpy(at, totalText.data(), totalText.size());
-            at += totalText.size();
+            if (totalText.size() <= 16) {
+                for (const char c : totalText) {
+                    *at++ = c;
+                }
+            } else {
+                std::memcpy(at, totalText.data(), totalText.size());
+                at += totalText.size();
+            }
             words("\" differs from the computed ");
             std::memcpy(at, expected, sizeof expected);
             at += length;
@@ -471,8 +487,7 @@ struct PlainNumbers {
             words(")\n");
             ++count;
         }
-        out.resize(used + static_cast<size_t>(at - begin));
-        return count;
+        return at;
     }
 };
 
@@ -1139,19 +1154,39 @@ void prepareCheck(LineBatch& batch, const std::string& name) {
     batch.shapes.assign(size, 0);
     batch.marks.assign(size, 0);
     batch.rowRead.assign(size, 1);
-    batch.text.clear();
+    // The text is kept at the size it grew to: only textEnds tell how much of it is used.
+    size_t used = 0;
     batch.textEnds.resize(size);
     batch.textCounts.assign(size, 0);
     model::LineFields fields;
     PlainNumbers numbers;
+    // "FILE:LINE: ", its line number counted up in place from line to line; its bytes
+    // past the text, which the writing may read, are kept in room.
     std::string prefix = name + ':';
     const size_t named = prefix.size();
-    prefix.reserve(named + 24 + PlainNumbers::kPrefixRoom);
+    prefix.resize(named + 24 + PlainNumbers::kPrefixRoom);
+    size_t numberEnd =
+        static_cast<size_t>(putDecimal(prefix.data() + named, batch.first) - prefix.data());
+    const auto nextLine = [&] {
+        size_t i = numberEnd;
+        while (i > named && prefix[i - 1] == '9') {
+            prefix[--i] = '0';
+        }
+        if (i > named) {
+            ++prefix[i - 1];
+        } else {
+            prefix.insert(prefix.begin() + static_cast<std::ptrdiff_t>(named), '1');
+            ++numberEnd;
+        }
+        prefix[numberEnd] = ':';
+        prefix[numberEnd + 1] = ' ';
+    };
     for (size_t k = 0; k < size; ++k) {
+        nextLine();  // the line's number, one more than its index
         const std::string_view line = batch.line(k);
         if (!model::IsStepLine(line)) {
             batch.rows[k] = model::StepRecord();
-            batch.textEnds[k] = batch.text.size();
+            batch.textEnds[k] = used;
             continue;
         }
         const std::string_view region = model::StepLineText(line);
@@ -1162,21 +1197,21 @@ void prepareCheck(LineBatch& batch, const std::string& name) {
             batch.rowRead[k] = 0;
             batch.marks[k] = numbers.mark();
             if (!(batch.marks[k] & kPlainStep)) {
-                // Its bytes past the text, which the writing may read, are kept in room.
-                prefix.resize(named + 24 + PlainNumbers::kPrefixRoom);
-                char* end = putDecimal(prefix.data() + named, batch.first + k + 1);
-                *end++ = ':';
-                *end++ = ' ';
-                const std::string_view lineAndName(prefix.data(),
-                                                   static_cast<size_t>(end - prefix.data()));
-                batch.textCounts[k] =
-                    static_cast<unsigned char>(numbers.writeFindings(batch.text, lineAndName));
+                const std::string_view lineAndName(prefix.data(), numberEnd + 2);
+                const size_t room = numbers.room(lineAndName);
+                if (batch.text.size() < used + room) {
+                    batch.text.resize(std::max(2 * batch.text.size(), used + room));
+                }
+                unsigned count = 0;
+                char* const from = batch.text.data() + used;
+                used += static_cast<size_t>(numbers.writeFindings(from, lineAndName, count) - from);
+                batch.textCounts[k] = static_cast<unsigned char>(count);
             }
         } else {
             model::FillStepRow(fields, batch.rows[k]);
             batch.marks[k] = stepMark(line, batch.rows[k], shape);
         }
-        batch.textEnds[k] = batch.text.size();
+        batch.textEnds[k] = used;
     }
 }
 
