@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
@@ -1141,6 +1145,60 @@ TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
     EXPECT_EQ(std::count(random.out.begin(), random.out.end(), '\n'), 816193);
     EXPECT_EQ(digest(random.out),
               "a544f08c6cc6fd23b6e67ff3925d79f298b887bec6d34b5260ad1231f8a964eb");
+}
+
+// On one processor brev reads and checks without threads, batch after batch: the same
+// files give the same output there, byte for byte, from standard input and from a file
+// (whose findings go out as they come), for check, json and info.
+TEST(BrevLongFile, OneProcessorGivesWhatEveryProcessorGives) {
+#ifndef __linux__
+    GTEST_SKIP() << "the processors a process may use are set here through Linux's affinity";
+#else
+    cpu_set_t every;
+    CPU_ZERO(&every);
+    ASSERT_EQ(sched_getaffinity(0, sizeof every, &every), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &every)) {
+        ++first;
+    }
+    const auto onOne = [&](const auto& work) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        const auto result = work();
+        EXPECT_EQ(sched_setaffinity(0, sizeof every, &every), 0);
+        return result;
+    };
+    const FileFolder folder;
+    const struct {
+        const char* name;
+        std::string text;
+    } kFiles[] = {
+        {"bad lines", manyBadLines(30000)},
+        {"plain runs", plainRunsAndOddSteps(30000)},
+        {"random values", randomValuesAndOddSteps(30000)},
+        {"one line", "#1,a,2,#\r\n$,1,2,EDGE,3,EDGE,4,EDGE,0,EDGE,0,EDGE,27,5,42$"},
+        {"NUL late", randomValuesAndOddSteps(30000) + std::string("\n$,1\0,2$\n", 9)},
+    };
+    for (const auto& file : kFiles) {
+        SCOPED_TRACE(file.name);
+        const std::string path = folder.write("effect.brev", file.text);
+        for (const char* command : {"check", "json", "info"}) {
+            SCOPED_TRACE(command);
+            for (const std::string& operand : {std::string("-"), path}) {
+                const BrevResult every = runBrev({command, operand}, file.text);
+                const BrevResult one = onOne([&] {
+                    return runBrev({command, operand}, file.text);
+                });
+                EXPECT_EQ(one.status, every.status);
+                EXPECT_EQ(one.err, every.err);
+                EXPECT_TRUE(one.out == every.out) << "outputs of " << one.out.size() << " and "
+                                                  << every.out.size() << " bytes differ";
+            }
+        }
+    }
+#endif
 }
 
 // brev info passes over runs of steps copied whole without copying each: the playback
