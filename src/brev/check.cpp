@@ -592,20 +592,26 @@ bool plainBytesAhead(const std::string& path) {
         if (std::memchr(data, '\0', size)) {
             return false;
         }
-        for (size_t i = 0; i < size;) {
-            const void* lf = std::memchr(data + i, '\n', size - i);
-            const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
-            // A lone CR also ends a line; counting it as none only makes lines longer.
-            line += end - i;
+        // Only a line that spans pieces can be too long, as a piece is far shorter than
+        // the longest line: what counts is the text before a piece's first line feed and
+        // after its last. A lone CR also ends a line; counting it as none only makes lines
+        // longer.
+        const void* first = std::memchr(data, '\n', size);
+        if (!first) {
+            line += size;
+        } else {
+            line += static_cast<size_t>(static_cast<const char*>(first) - data);
             if (line > kLongest) {
                 return false;
             }
-            if (lf) {
-                line = 0;
-                i = end + 1;
-            } else {
-                i = end;
+            size_t last = size - 1;
+            while (data[last] != '\n') {
+                --last;  // stops at the first line feed at the latest
             }
+            line = size - 1 - last;
+        }
+        if (line > kLongest) {
+            return false;
         }
     }
     return true;
