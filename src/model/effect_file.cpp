@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "model/text_rules.h"
 
@@ -80,8 +81,18 @@ void LineFields::scan(std::string_view text) {
     const __m128i letterShift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
     const __m128i letterTop = _mm_set1_epi8(static_cast<char>(-128 + 26));
     const __m128i comma = _mm_set1_epi8(',');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    for (; i < size; i += 16) {
+        __m128i bytes;
+        if (i + 16 <= size) {
+            bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        } else {
+            // The last bytes, short of a block, in a block of their own, whose bytes past
+            // the text are letters: looked at one by one, they cost a guess each.
+            char tail[16];
+            std::memset(tail, 'a', sizeof tail);
+            std::memcpy(tail, in + i, size - i);
+            bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+        }
         const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digitShift), digitTop);
         const __m128i letter =
             _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, lower), letterShift), letterTop);
