@@ -319,6 +319,10 @@ struct PlainNumbers {
     std::string_view durationText;
     int32_t duration, red, green, blue, white, mix;
     std::string_view redText, greenText, blueText, whiteText, mixText, totalText;
+    // The total Save writes for the row, and whether the line holds it.
+    char expected[24];
+    size_t expectedLength;
+    bool totalRight;
 
     bool read(std::string_view text, const model::LineFields& fields) {
         region = text;
@@ -341,9 +345,13 @@ struct PlainNumbers {
             !knownEffect(fields[8])) {
             return false;
         }
-        // The written shape has fourteen fields: the total is the text after the last comma.
-        const size_t comma = region.rfind(',');
-        totalText = region.substr(comma + 1);
+        // The written shape has fourteen fields, each a view into the text: the total is
+        // the text after the comma that ends the mix.
+        totalText =
+            region.substr(static_cast<size_t>(mixText.data() - region.data()) + mixText.size() + 1);
+        expectedLength = static_cast<size_t>(
+            putDecimal(expected, static_cast<uint64_t>(computedTotal())) - expected);
+        totalRight = sameText(totalText, expected, expectedLength);
         return true;
     }
 
@@ -357,11 +365,6 @@ struct PlainNumbers {
     int64_t computedTotal() const {
         return int64_t{duration} + redCell() + greenCell() + blueCell() + whiteHundredsCell() +
                mixCell();
-    }
-    bool totalIs(int64_t total) const {
-        char digits[24];
-        const char* end = putDecimal(digits, static_cast<uint64_t>(total));
-        return sameText(totalText, digits, static_cast<size_t>(end - digits));
     }
     static bool sameText(std::string_view text, const char* other, size_t length) {
         if (text.size() != length) {
@@ -397,8 +400,8 @@ struct PlainNumbers {
             m == 100) {
             return kCopiedWhole;
         }
-        const int64_t total = int64_t{durationCell} + r + g + b + whiteCell / 100 + m;
-        return totalIs(total) ? kCopiedWhole | kPlainStep : kCopiedWhole;
+        // Within the bounds the cells' numbers are the line's: the total is the computed one.
+        return totalRight ? kCopiedWhole | kPlainStep : kCopiedWhole;
     }
     // Writes the findings of a line of these numbers that is not walked, each after
     // prefix, as the general check words them; gives their number. prefix may be read
@@ -463,11 +466,8 @@ struct PlainNumbers {
             words(" is above 100: read as 100\n");
             ++count;
         }
-        const int64_t total = computedTotal();
-        char expected[24];
-        const size_t length =
-            static_cast<size_t>(putDecimal(expected, static_cast<uint64_t>(total)) - expected);
-        if (!sameText(totalText, expected, length)) {
+        if (!totalRight) {
+            const size_t length = expectedLength;
             putPrefix();
             words("total \"");
             if (totalText.size() <= 16) {
