@@ -153,7 +153,8 @@ using ByteSource = std::function<size_t(char* data, size_t size)>;
 
 // Reads an effect file line by line as Load reads it whole (the same decoding, lines and
 // rows), holding only a few thousand lines at a time: the lines are split on one thread
-// and their rows read on others while the caller visits the batches before them. FILE
+// and their rows read on others while the caller visits the batches before them (all on
+// the caller's thread, batch by batch, in a process allowed one processor). FILE
 // is "-" for standard input, or any file the shell names (a pipe, a FIFO, a device). On
 // failure tells why on err, where name stands for the file in messages, and gives
 // nothing: a file that cannot be opened or read, a line longer than kMaxLineBytes, or

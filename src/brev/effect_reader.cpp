@@ -1,6 +1,7 @@
 // Reading effect files line by line: one thread splits the lines, others read their
 // rows, and the caller visits the batches in order, so that only a few thousand lines
-// are held whatever the file's length.
+// are held whatever the file's length. A process allowed one processor does it all on
+// its own thread, batch by batch.
 
 #include <algorithm>
 #include <condition_variable>
@@ -63,7 +64,8 @@ public:
         // On one processor the threads would only take turns: everything is done on
         // this one, batch by batch, while the batch is still in the cache.
         m_inline = cores == 1;
-        m_workers = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 4u);
+        // Two at least: with one, the visits and the reading wait on each other in turn.
+        m_workers = std::clamp(cores, 2u, 4u);
         m_pool.resize(m_inline ? 1 : m_workers + 4);
         m_parsed.resize(m_pool.size());
         for (LineBatch& batch : m_pool) {
