@@ -7,6 +7,9 @@
 #include <sched.h>
 #endif
 
+#include <map>
+#include <sstream>
+
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
@@ -1145,6 +1148,44 @@ TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
     EXPECT_EQ(std::count(random.out.begin(), random.out.end(), '\n'), 816193);
     EXPECT_EQ(digest(random.out),
               "a544f08c6cc6fd23b6e67ff3925d79f298b887bec6d34b5260ad1231f8a964eb");
+}
+
+// A step line of plain numbers between two like it, which copy whole into the value
+// fields, is not walked: its findings are made from its fields alone. They are those
+// the first and the last of the three give, which playback walks, at values on and
+// around every bound.
+TEST(BrevCheck, AStepBetweenLikeStepsHasTheFindingsOfAWalkedOne) {
+    static const char* const kLines[] = {
+        "$,200,255,SMOOTH,128,EDGE,0,SMOOTH,0,SMOOTH,0,SMOOTH,65,100,748$",
+        "$,200,256,SMOOTH,399,EDGE,1000,SMOOTH,0,SMOOTH,0,SMOOTH,66,101,1$",
+        "$,1,254,EDGE,0255,EDGE,00256,EDGE,0,EDGE,0,EDGE,26,99,0$",
+        "$,99999,0,EDGE,0,EDGE,0,EDGE,0,EDGE,0,EDGE,27,0,100026$",
+        "$,99999,0,EDGE,0,EDGE,0,EDGE,0,EDGE,0,EDGE,27,0,100027$",
+        "$,5,1,SMOOTH,2,SMOOTH,3,SMOOTH,x,SMOOTH,y,SMOOTH,0,50,3$",
+        "$,5,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,999999999,100,3$",
+        "$,5,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,027,10,048$",
+        "$,5,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,0065,10,86$",
+        "$,123456789,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,30,5,abc$",
+        "$,7,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,30,5,$",
+        "$,7,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,30,5,000000000000000000000000043$",
+        "$,10,300,EDGE,300,EDGE,300,EDGE,0,EDGE,0,EDGE,1,150,99999999999999999999$",
+        "$,60000,12,SMOOTH,34,EDGE,56,SMOOTH,0,EDGE,0,EDGE,41,7,60150$",
+    };
+    for (const char* line : kLines) {
+        SCOPED_TRACE(line);
+        const std::string text = std::string("#1,a,2,#\r\n") + line + "\r\n" + line + "\r\n" + line;
+        const BrevResult result = runBrev({"check", "-"}, text);
+        std::map<std::string, std::string> byLine;
+        std::istringstream lines(result.out);
+        for (std::string finding; std::getline(lines, finding);) {
+            const size_t colon = finding.find(": ");
+            ASSERT_NE(colon, std::string::npos);
+            byLine[finding.substr(0, colon)] += finding.substr(colon) + "\n";
+        }
+        EXPECT_EQ(byLine["-:3"], byLine["-:2"]);
+        EXPECT_EQ(byLine["-:3"], byLine["-:4"]);
+        EXPECT_EQ(result.status, byLine["-:3"].empty() ? brev::kOk : brev::kProblems);
+    }
 }
 
 // On one processor brev reads and checks without threads, batch after batch: the same
