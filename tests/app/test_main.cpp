@@ -12,12 +12,17 @@ namespace {
 // log cut to its beginning and its end still shows why the run failed.
 class FailuresAtTheEnd : public ::testing::EmptyTestEventListener {
 public:
+    // The test's name is kept as it starts: asking Google Test for the current test
+    // while it reports a result waits for its own lock, and the run hangs.
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        m_test = std::string(test.test_suite_name()) + "." + test.name();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_test.clear(); }
     void OnTestPartResult(const ::testing::TestPartResult& result) override {
         if (!result.failed()) {
             return;
         }
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string line = test ? std::string(test->test_suite_name()) + "." + test->name() : "";
+        std::string line = m_test;
         line += std::string(" at ") + (result.file_name() ? result.file_name() : "?") + ":" +
                 std::to_string(result.line_number()) + "\n" + result.message();
         m_failures.push_back(std::move(line));
@@ -33,6 +38,7 @@ public:
     }
 
 private:
+    std::string m_test;
     std::vector<std::string> m_failures;
 };
 
