@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "brev/json_text.h"
@@ -93,6 +94,14 @@ struct LineBatch {
     std::vector<unsigned char> marks;     // what a BatchPrepare noted of each row
     // Each row's line is a step line of the shape Save writes (model::ParseEffectRows()).
     std::vector<unsigned char> shapes;
+    // Where the BatchPrepare reads the rows itself (BatchPrepare::readingRows()): whether
+    // rows[k] holds the row of its line; the others it had no need of.
+    std::vector<unsigned char> rowRead;
+    // Text a BatchPrepare made of the rows, in order: row k's ends at textEnds[k] and
+    // holds textCounts[k] lines of it.
+    std::string text;
+    std::vector<size_t> textEnds;
+    std::vector<unsigned char> textCounts;
 
     size_t size() const { return lines.empty() ? 0 : lines.size() - 1; }
     std::string_view line(size_t k) const { return lines[k + 1]; }
@@ -114,14 +123,38 @@ using HeadVisit = std::function<void(const std::string* line0, const model::Pars
 using BatchVisit = std::function<bool(const LineBatch& batch)>;
 // Called on the threads that read the rows, for each batch once its rows are read, so
 // that work on a row that needs no other row is shared out.
-using BatchPrepare = std::function<void(LineBatch& batch)>;
+class BatchPrepare {
+public:
+    BatchPrepare() = default;
+    template <typename Work,
+              typename = std::enable_if_t<std::is_invocable_v<Work&, LineBatch&> &&
+                                          !std::is_same_v<std::decay_t<Work>, BatchPrepare>>>
+    BatchPrepare(Work work) : m_work(std::move(work)) {}  // NOLINT: any work on a batch
+
+    // Work that reads the rows itself, those it needs (noting them in batch.rowRead):
+    // the reading leaves the rows to it.
+    static BatchPrepare readingRows(std::function<void(LineBatch& batch)> work) {
+        BatchPrepare prepare(std::move(work));
+        prepare.m_readsRows = true;
+        return prepare;
+    }
+
+    explicit operator bool() const { return static_cast<bool>(m_work); }
+    void operator()(LineBatch& batch) const { m_work(batch); }
+    bool readsRows() const { return m_readsRows; }
+
+private:
+    std::function<void(LineBatch& batch)> m_work;
+    bool m_readsRows = false;
+};
 // Where bytes come from: fills up to size bytes and gives the count, 0 at the end;
 // raises model::AppError when the bytes cannot be read.
 using ByteSource = std::function<size_t(char* data, size_t size)>;
 
 // Reads an effect file line by line as Load reads it whole (the same decoding, lines and
 // rows), holding only a few thousand lines at a time: the lines are split on one thread
-// and their rows read on others while the caller visits the batches before them. FILE
+// and their rows read on others while the caller visits the batches before them (all on
+// the caller's thread, batch by batch, in a process allowed one processor). FILE
 // is "-" for standard input, or any file the shell names (a pipe, a FIFO, a device). On
 // failure tells why on err, where name stands for the file in messages, and gives
 // nothing: a file that cannot be opened or read, a line longer than kMaxLineBytes, or

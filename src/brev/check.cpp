@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -176,8 +178,23 @@ bool atBound(const model::StepRecord& row) {
 }
 
 // The two words the editor writes; any other text is a hand edit.
-bool knownEffect(std::string_view cell) {
-    return isWord(cell, "SMOOTH") || isWord(cell, "EDGE");
+inline bool knownEffect(std::string_view cell) {
+    // Compared as words of four bytes and two: every line has four of them.
+    const char* const text = cell.data();
+    uint32_t head = 0;
+    if (cell.size() == 4) {
+        std::memcpy(&head, text, 4);
+        uint32_t edge = 0;
+        std::memcpy(&edge, "EDGE", 4);
+        return head == edge;
+    }
+    if (cell.size() == 6) {
+        std::memcpy(&head, text, 4);
+        uint32_t smoo = 0;
+        std::memcpy(&smoo, "SMOO", 4);
+        return head == smoo && text[4] == 'T' && text[5] == 'H';
+    }
+    return false;
 }
 
 // The number of a text of at most `most` decimal digits and at least one, or -1.
@@ -250,6 +267,232 @@ unsigned char stepMark(std::string_view text, const model::StepRecord& row, bool
     return kCopiedWhole | kPlainStep;
 }
 
+// The decimal digits of a number, written from at on; gives where they end. Two
+// digits at a time from a table: every line of a damaged file has a few numbers.
+inline char* putDecimal(char* at, uint64_t value) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    size_t length = 1;
+    for (uint64_t rest = value; rest >= 10; rest /= 10) {
+        ++length;
+    }
+    char* end = at + length;
+    char* p = end;
+    while (value >= 100) {
+        const size_t pair = static_cast<size_t>(value % 100) * 2;
+        value /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (value >= 10) {
+        const size_t pair = static_cast<size_t>(value) * 2;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+// The number of a field of 1 to 9 decimal digits, or -1 for any other text.
+inline int32_t shortDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 9) {
+        return -1;
+    }
+    int32_t value = 0;
+    for (const char c : text) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (digit > 9) {
+            return -1;
+        }
+        value = value * 10 + static_cast<int32_t>(digit);
+    }
+    return value;
+}
+
+// A step line of the written shape whose duration, levels, white and mix are plain
+// decimal numbers and whose transition kinds are SMOOTH or EDGE, as nearly every line
+// is, even of a generated or damaged file: what the reader makes of it, and what a
+// check that does not walk it reports, follow from its numbers, with no row made.
+struct PlainNumbers {
+    std::string_view region;  // the text between the markers
+    std::string_view durationText;
+    int32_t duration, red, green, blue, white, mix;
+    std::string_view redText, greenText, blueText, whiteText, mixText, totalText;
+    // The total Save writes for the row, and whether the line holds it.
+    char expected[24];
+    size_t expectedLength;
+    bool totalRight;
+
+    bool read(std::string_view text, const model::LineFields& fields) {
+        region = text;
+        durationText = fields[0];
+        duration = shortDecimal(durationText);
+        redText = fields[1];
+        greenText = fields[3];
+        blueText = fields[5];
+        whiteText = fields[11];
+        mixText = fields[12];
+        red = shortDecimal(redText);
+        green = shortDecimal(greenText);
+        blue = shortDecimal(blueText);
+        white = shortDecimal(whiteText);
+        mix = shortDecimal(mixText);
+        if ((duration | red | green | blue | white | mix) < 0) {
+            return false;
+        }
+        if (!knownEffect(fields[2]) || !knownEffect(fields[4]) || !knownEffect(fields[6]) ||
+            !knownEffect(fields[8])) {
+            return false;
+        }
+        // The written shape has fourteen fields, each a view into the text: the total is
+        // the text after the comma that ends the mix.
+        totalText =
+            region.substr(static_cast<size_t>(mixText.data() - region.data()) + mixText.size() + 1);
+        expectedLength = static_cast<size_t>(
+            putDecimal(expected, static_cast<uint64_t>(computedTotal())) - expected);
+        totalRight = sameText(totalText, expected, expectedLength);
+        return true;
+    }
+
+    // The cells' numbers as the reader sets them: the levels and the mix brought to
+    // their upper bounds, the white to whole hundreds of kelvin within its bounds.
+    int32_t redCell() const { return std::min(red, 255); }
+    int32_t greenCell() const { return std::min(green, 255); }
+    int32_t blueCell() const { return std::min(blue, 255); }
+    int32_t whiteHundredsCell() const { return std::clamp(white, 27, 65); }
+    int32_t mixCell() const { return std::min(mix, 100); }
+    int64_t computedTotal() const {
+        return int64_t{duration} + redCell() + greenCell() + blueCell() + whiteHundredsCell() +
+               mixCell();
+    }
+    static bool sameText(std::string_view text, const char* other, size_t length) {
+        if (text.size() != length) {
+            return false;
+        }
+        for (size_t i = 0; i < length; ++i) {
+            if (text[i] != other[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // What stepMark() gives of the row.
+    unsigned char mark() const {
+        // A level cell is plain digits of at most three as the bound or as written.
+        const auto level = [](int32_t value, std::string_view text) {
+            return value > 255 ? 255 : text.size() <= 3 ? value : -1;
+        };
+        const int32_t durationCell =
+            durationText.size() <= model::kDurationFieldLimit ? duration : -1;
+        const int32_t r = level(red, redText);
+        const int32_t g = level(green, greenText);
+        const int32_t b = level(blue, blueText);
+        const int32_t whiteCell = whiteHundredsCell() * 100;
+        const bool mixAsWritten = mix <= 100;
+        const int32_t m = !mixAsWritten ? 100 : mixText.size() <= 3 ? mix : -1;
+        if (durationCell <= 0 || r < 0 || g < 0 || b < 0 || m < 0 ||
+            (mixAsWritten && mixText.size() > 1 && mixText[0] == '0')) {
+            return 0;
+        }
+        if (r == 255 || g == 255 || b == 255 || whiteCell == 2700 || whiteCell == 6500 ||
+            m == 100) {
+            return kCopiedWhole;
+        }
+        // Within the bounds the cells' numbers are the line's: the total is the computed one.
+        return totalRight ? kCopiedWhole | kPlainStep : kCopiedWhole;
+    }
+    // Writes the findings of a line of these numbers that is not walked, each after
+    // prefix, as the general check words them; gives their number. prefix may be read
+    // up to kPrefixRoom bytes past its end, and so may out be written.
+    static constexpr size_t kPrefixRoom = 32;
+    // Room for every finding there can be: the texts, five prefixes and numbers.
+    size_t room(std::string_view prefix) const {
+        return 5 * (prefix.size() + kPrefixRoom) + redText.size() + greenText.size() +
+               blueText.size() + whiteText.size() + mixText.size() + totalText.size() + 400;
+    }
+    // Writes from at, which has room(); gives where they end.
+    char* writeFindings(char* at, std::string_view prefix, unsigned& count) const {
+        count = 0;
+        // The fixed words with their length known, so that each is a few moves.
+        const auto words = [&at](const auto& text) {
+            constexpr size_t length = sizeof text - 1;
+            std::memcpy(at, text, length);
+            at += length;
+        };
+        // The numbers' texts are at most nine digits: copied byte by byte.
+        const auto digits = [&at](std::string_view text) {
+            for (const char c : text) {
+                *at++ = c;
+            }
+        };
+        const auto putPrefix = [&at, prefix] {
+            // In whole blocks: the bytes past the prefix are overwritten by what follows.
+            for (size_t i = 0; i < prefix.size(); i += kPrefixRoom) {
+                std::memcpy(at + i, prefix.data() + i, kPrefixRoom);
+            }
+            at += prefix.size();
+        };
+        const auto level = [&](int32_t value, const auto& name, std::string_view text) {
+            if (value > 255) {
+                putPrefix();
+                words(name);
+                digits(text);
+                words(" is above 255: read as 255\n");
+                ++count;
+            }
+        };
+        level(red, "red ", redText);
+        level(green, "green ", greenText);
+        level(blue, "blue ", blueText);
+        if (white > 65 || white < 27) {
+            putPrefix();
+            words("white ");
+            digits(whiteText);
+            words(" (");
+            at = putDecimal(at, uint64_t{static_cast<uint32_t>(white)} * 100);
+            if (white > 65) {
+                words(" K) is above 6500 K: read as 6500 K\n");
+            } else {
+                words(" K) is below 2700 K: read as 2700 K\n");
+            }
+            ++count;
+        }
+        if (mix > 100) {
+            putPrefix();
+            words("mix ");
+            digits(mixText);
+            words(" is above 100: read as 100\n");
+            ++count;
+        }
+        if (!totalRight) {
+            const size_t length = expectedLength;
+            putPrefix();
+            words("total \"");
+            if (totalText.size() <= 16) {
+                for (const char c : totalText) {
+                    *at++ = c;
+                }
+            } else {
+                std::memcpy(at, totalText.data(), totalText.size());
+                at += totalText.size();
+            }
+            words("\" differs from the computed ");
+            std::memcpy(at, expected, sizeof expected);
+            at += length;
+            words(" (the reader ignores it; saving writes ");
+            std::memcpy(at, expected, sizeof expected);
+            at += length;
+            words(")\n");
+            ++count;
+        }
+        return at;
+    }
+};
+
 // One file's findings, kept until the file is read: the finding of a NUL comes before
 // all others but is known only at the end. Past a megabyte they wait in a temporary
 // file, so that the findings of no file fill the memory.
@@ -261,6 +504,19 @@ public:
         : m_out(out), m_plainAhead(std::move(plainAhead)) {}
 
     std::string& text() { return m_text; }
+
+    // More findings after those in text(): straight to the output once they may go there.
+    void put(std::string_view more) {
+        if (!m_direct) {
+            m_text.append(more);
+            return;
+        }
+        if (!m_text.empty()) {
+            m_out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+            m_text.clear();
+        }
+        m_out.write(more.data(), static_cast<std::streamsize>(more.size()));
+    }
 
     void spillIfLarge() {
         if (m_text.size() < kSpillSize) {
@@ -338,20 +594,26 @@ bool plainBytesAhead(const std::string& path) {
         if (std::memchr(data, '\0', size)) {
             return false;
         }
-        for (size_t i = 0; i < size;) {
-            const void* lf = std::memchr(data + i, '\n', size - i);
-            const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
-            // A lone CR also ends a line; counting it as none only makes lines longer.
-            line += end - i;
+        // Only a line that spans pieces can be too long, as a piece is far shorter than
+        // the longest line: what counts is the text before a piece's first line feed and
+        // after its last. A lone CR also ends a line; counting it as none only makes lines
+        // longer.
+        const void* first = std::memchr(data, '\n', size);
+        if (!first) {
+            line += size;
+        } else {
+            line += static_cast<size_t>(static_cast<const char*>(first) - data);
             if (line > kLongest) {
                 return false;
             }
-            if (lf) {
-                line = 0;
-                i = end + 1;
-            } else {
-                i = end;
+            size_t last = size - 1;
+            while (data[last] != '\n') {
+                --last;  // stops at the first line feed at the latest
             }
+            line = size - 1 - last;
+        }
+        if (line > kLongest) {
+            return false;
         }
     }
     return true;
@@ -376,8 +638,10 @@ public:
         const auto writtenShape = [&batch](size_t k) {
             return k < batch.shapes.size() && batch.shapes[k] != 0;
         };
+        const auto rowRead = [&batch](size_t k) {
+            return k >= batch.rowRead.size() || batch.rowRead[k] != 0;
+        };
         for (size_t k = 0; k < batch.size(); ++k) {
-            const model::StepRecord& row = batch.rows[k];
             // A step copied while every level field holds a number is copied whole: its
             // fields then hold its own texts and the swatches and shares follow from them
             // alone, whatever came before. So within a run of such steps only the last is
@@ -385,12 +649,26 @@ public:
             // copied and play their duration, with nothing to report of their playback.
             if (marked(k, kCopiedWhole) && marked(k + 1, kCopiedWhole) && m_walked &&
                 levelsHoldNumbers()) {
-                if (!marked(k, kPlainStep)) {
-                    checkStep(batch.first + k, batch.line(k), row, nullptr, m_walk.preview(),
-                              m_held, writtenShape(k));
+                if (marked(k, kPlainStep)) {
+                    continue;
                 }
+                if (!rowRead(k)) {
+                    // Its findings are made already: those of the rows after it that are
+                    // made too go with them at once.
+                    size_t last = k;
+                    while (last + 1 < batch.size() && !rowRead(last + 1) &&
+                           marked(last + 1, kCopiedWhole) && marked(last + 2, kCopiedWhole)) {
+                        ++last;
+                    }
+                    putPrepared(batch, k, last);
+                    k = last;
+                    continue;
+                }
+                checkStep(batch.first + k, batch.line(k), batch.rows[k], nullptr, m_walk.preview(),
+                          m_held, writtenShape(k));
                 continue;
             }
+            const model::StepRecord& row = rowRead(k) ? batch.rows[k] : readRow(batch.line(k));
             const model::PlaybackWalk::Step step = m_walk.play(row);
             m_walked = true;
             const bool plain =
@@ -405,6 +683,22 @@ public:
             }
         }
         m_spool.spillIfLarge();
+    }
+
+    // The prepared findings of rows first to last, none of them walked.
+    void putPrepared(const LineBatch& batch, size_t first, size_t last) {
+        const size_t from = first == 0 ? 0 : batch.textEnds[first - 1];
+        m_spool.put(std::string_view(batch.text).substr(from, batch.textEnds[last] - from));
+        for (size_t k = first; k <= last; ++k) {
+            m_count += batch.textCounts[k];
+        }
+    }
+
+    // The row of a step line whose row the reading left unread.
+    const model::StepRecord& readRow(std::string_view line) {
+        m_fields.scan(model::StepLineText(line));
+        model::FillStepRow(m_fields, m_row);
+        return m_row;
     }
 
     // Whether no level field is empty, so that no copy can fail on one left so.
@@ -836,6 +1130,8 @@ private:
     FindingSpool& m_spool;
     std::string* m_out;
     std::vector<std::string_view> m_pieces;
+    model::LineFields m_fields;
+    model::StepRecord m_row;
     std::string m_prefix;  // "FILE:LINE: " of the last finding
     size_t m_prefixLine = 0;
     size_t m_count = 0;
@@ -855,6 +1151,80 @@ void markPlainSteps(LineBatch& batch) {
     }
 }
 
+namespace {
+
+// The reading of a batch for check: each line scanned once; a line of plain numbers
+// (PlainNumbers) gets its mark and the findings it has unless walked, and no row; any
+// other line its row and mark as markPlainSteps() gives them.
+void prepareCheck(LineBatch& batch, const std::string& name) {
+    const size_t size = batch.size();
+    batch.rows.resize(size);
+    batch.shapes.assign(size, 0);
+    batch.marks.assign(size, 0);
+    batch.rowRead.assign(size, 1);
+    // The text is kept at the size it grew to: only textEnds tell how much of it is used.
+    size_t used = 0;
+    batch.textEnds.resize(size);
+    batch.textCounts.assign(size, 0);
+    model::LineFields fields;
+    PlainNumbers numbers;
+    // "FILE:LINE: ", its line number counted up in place from line to line; its bytes
+    // past the text, which the writing may read, are kept in room.
+    std::string prefix = name + ':';
+    const size_t named = prefix.size();
+    prefix.resize(named + 24 + PlainNumbers::kPrefixRoom);
+    size_t numberEnd =
+        static_cast<size_t>(putDecimal(prefix.data() + named, batch.first) - prefix.data());
+    const auto nextLine = [&] {
+        size_t i = numberEnd;
+        while (i > named && prefix[i - 1] == '9') {
+            prefix[--i] = '0';
+        }
+        if (i > named) {
+            ++prefix[i - 1];
+        } else {
+            prefix.insert(prefix.begin() + static_cast<std::ptrdiff_t>(named), '1');
+            ++numberEnd;
+        }
+        prefix[numberEnd] = ':';
+        prefix[numberEnd + 1] = ' ';
+    };
+    for (size_t k = 0; k < size; ++k) {
+        nextLine();  // the line's number, one more than its index
+        const std::string_view line = batch.line(k);
+        if (!model::IsStepLine(line)) {
+            batch.rows[k] = model::StepRecord();
+            batch.textEnds[k] = used;
+            continue;
+        }
+        const std::string_view region = model::StepLineText(line);
+        fields.scan(region);
+        const bool shape = fields.writtenShape();
+        batch.shapes[k] = shape;
+        if (shape && numbers.read(region, fields)) {
+            batch.rowRead[k] = 0;
+            batch.marks[k] = numbers.mark();
+            if (!(batch.marks[k] & kPlainStep)) {
+                const std::string_view lineAndName(prefix.data(), numberEnd + 2);
+                const size_t room = numbers.room(lineAndName);
+                if (batch.text.size() < used + room) {
+                    batch.text.resize(std::max(2 * batch.text.size(), used + room));
+                }
+                unsigned count = 0;
+                char* const from = batch.text.data() + used;
+                used += static_cast<size_t>(numbers.writeFindings(from, lineAndName, count) - from);
+                batch.textCounts[k] = static_cast<unsigned char>(count);
+            }
+        } else {
+            model::FillStepRow(fields, batch.rows[k]);
+            batch.marks[k] = stepMark(line, batch.rows[k], shape);
+        }
+        batch.textEnds[k] = used;
+    }
+}
+
+}  // namespace
+
 std::optional<size_t> checkEffect(const EffectReading& read, const std::string& name,
                                   std::ostream& out) {
     return checkEffect(read, name, out, {});
@@ -864,13 +1234,14 @@ std::optional<size_t> checkEffect(const EffectReading& read, const std::string& 
                                   std::ostream& out, std::function<bool()> plainAhead) {
     FindingSpool spool(out, std::move(plainAhead));
     FileChecker checker(name, spool);
-    const auto end = read([&](const std::string* line0,
-                              const model::ParsedEffect& head) { checker.header(line0, head); },
-                          [&](const LineBatch& batch) {
-                              checker.batch(batch);
-                              return true;
-                          },
-                          markPlainSteps);
+    const auto end =
+        read([&](const std::string* line0,
+                 const model::ParsedEffect& head) { checker.header(line0, head); },
+             [&](const LineBatch& batch) {
+                 checker.batch(batch);
+                 return true;
+             },
+             BatchPrepare::readingRows([&name](LineBatch& batch) { prepareCheck(batch, name); }));
     if (!end) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 // Reading effect files line by line: one thread splits the lines, others read their
 // rows, and the caller visits the batches in order, so that only a few thousand lines
-// are held whatever the file's length.
+// are held whatever the file's length. A process allowed one processor does it all on
+// its own thread, batch by batch.
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,6 +12,10 @@
 #include <new>
 #include <ostream>
 #include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -39,13 +44,29 @@ std::string fileMessage(const char* what, const QString& path, const QString& re
         .toStdString();
 }
 
+// The processors this process may run on (taskset, cgroups), where the system tells.
+unsigned allowedProcessors() {
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 class BatchPipeline : private toolkit::LineSink {
 public:
     BatchPipeline(const ByteSource& source, const std::string& name, const BatchPrepare& prepare)
         : m_source(source), m_name(name), m_prepare(prepare) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        m_workers = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 4u);
-        m_pool.resize(m_workers + 4);
+        const unsigned cores = allowedProcessors();
+        // On one processor the threads would only take turns: everything is done on
+        // this one, batch by batch, while the batch is still in the cache.
+        m_inline = cores == 1;
+        // Two at least: with one, the visits and the reading wait on each other in turn.
+        m_workers = std::clamp(cores, 2u, 4u);
+        m_pool.resize(m_inline ? 1 : m_workers + 4);
         m_parsed.resize(m_pool.size());
         for (LineBatch& batch : m_pool) {
             m_free.push_back(&batch);
@@ -56,6 +77,9 @@ public:
 
     // Gives the file's end, or raises ReadFailure.
     FileEnd run(const HeadVisit& visitHead, const BatchVisit& visitBatch) {
+        if (m_inline) {
+            return runInline(visitHead, visitBatch);
+        }
         m_reader = std::thread([this] { readAll(); });
         for (unsigned k = 0; k < m_workers; ++k) {
             m_parsers.emplace_back([this] { parseRows(); });
@@ -114,6 +138,97 @@ public:
     }
 
 private:
+    struct Stopped {};
+    // A visit raised an exception, kept in m_visitError, that goes on to the caller as it is.
+    struct VisitFailed {};
+
+    void giveHead() {
+        if (m_headSeen) {
+            return;
+        }
+        m_headSeen = true;
+        // Line 0 read alone: the header, no rows.
+        model::ParsedEffect head;
+        if (m_head) {
+            head = model::ParseEffectLines(model::LineList{std::string_view(*m_head)});
+        }
+        (*m_visitHead)(m_head ? &*m_head : nullptr, head);
+    }
+
+    // Reads the rows of a batch as a reading thread does; raises ReadFailure as they fail.
+    void readRows(LineBatch& batch) {
+        try {
+            if (m_prepare.readsRows()) {
+                m_prepare(batch);
+            } else {
+                model::ParseEffectRows(batch.lines, 1, batch.lines.size(), batch.rows,
+                                       &batch.shapes);
+                if (m_prepare) {
+                    m_prepare(batch);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            throw ReadFailure{m_name + ": out of memory"};
+        } catch (const std::exception& e) {
+            throw ReadFailure{m_name + ": " + e.what()};
+        }
+    }
+
+    // A batch read whole on one processor: its rows read and visited at once.
+    void visitInline() {
+        LineBatch& batch = *m_filling;
+        m_filling = nullptr;
+        if (!m_wantRows) {
+            m_free.push_back(&batch);
+            return;
+        }
+        readRows(batch);
+        try {
+            giveHead();
+            if (!(*m_visitBatch)(batch)) {
+                m_wantRows = false;
+            }
+        } catch (...) {
+            m_visitError = std::current_exception();
+            throw VisitFailed{};
+        }
+        m_free.push_back(&batch);
+    }
+
+    FileEnd runInline(const HeadVisit& visitHead, const BatchVisit& visitBatch) {
+        m_visitHead = &visitHead;
+        m_visitBatch = &visitBatch;
+        try {
+            std::vector<char> buffer(kReadSize);
+            for (;;) {
+                size_t got = 0;
+                try {
+                    got = m_source(buffer.data(), buffer.size());
+                } catch (const model::AppError& e) {
+                    throw ReadFailure{e.what()};
+                }
+                if (got == 0) {
+                    break;
+                }
+                m_stream.feed(buffer.data(), got, *this);
+            }
+            m_stream.finish(*this);
+            if (m_filling) {
+                visitInline();
+            }
+        } catch (const ReadFailure&) {
+            throw;
+        } catch (const VisitFailed&) {
+            std::rethrow_exception(m_visitError);
+        } catch (const std::bad_alloc&) {
+            throw ReadFailure{m_name + ": out of memory"};
+        } catch (const std::exception& e) {
+            throw ReadFailure{m_name + ": " + e.what() + ", the longest line brev reads"};
+        }
+        giveHead();
+        return FileEnd{m_stream.lines(), m_stream.nulLine()};
+    }
+
     void line(std::string_view text) override {
         if (!m_head) {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -121,24 +236,34 @@ private:
             return;
         }
         if (!m_filling) {
-            m_filling = takeFree();
+            m_filling = m_inline ? takeFreeInline() : takeFree();
             if (!m_filling) {
                 throw Stopped{};
             }
             m_filling->first = m_nextLine;
-            m_filling->lines = model::LineList{std::string_view()};
+            // Cleared, not made anew: the batch keeps the room its lines took before.
+            m_filling->lines.clear();
+            m_filling->lines.push_back(std::string_view());
         }
         m_filling->lines.push_back(text);
         ++m_nextLine;
         if (m_filling->size() >= kBatchLines) {
-            submit();
+            if (m_inline) {
+                visitInline();
+            } else {
+                submit();
+            }
         }
     }
 
-    struct Stopped {};
-
     size_t index(const LineBatch* batch) const {
         return static_cast<size_t>(batch - m_pool.data());
+    }
+
+    LineBatch* takeFreeInline() {
+        LineBatch* batch = m_free.back();
+        m_free.pop_back();
+        return batch;
     }
 
     LineBatch* takeFree() {
@@ -231,11 +356,7 @@ private:
                     rows = m_wantRows;
                 }
                 if (rows) {
-                    model::ParseEffectRows(batch->lines, 1, batch->lines.size(), batch->rows,
-                                           &batch->shapes);
-                    if (m_prepare) {
-                        m_prepare(*batch);
-                    }
+                    readRows(*batch);
                 } else {
                     batch->rows.clear();
                     batch->shapes.clear();
@@ -246,6 +367,8 @@ private:
                 }
                 m_readyChanged.notify_all();
             }
+        } catch (const ReadFailure& failure) {
+            fail(failure.message);
         } catch (const std::bad_alloc&) {
             fail(m_name + ": out of memory");
         } catch (const std::exception& e) {
@@ -274,7 +397,13 @@ private:
     const BatchPrepare& m_prepare;
     toolkit::LineStream m_stream{kMaxLineBytes};
     unsigned m_workers = 1;
+    bool m_inline = false;
     std::vector<LineBatch> m_pool;
+    // The visits, on one processor (runInline()).
+    const HeadVisit* m_visitHead = nullptr;
+    const BatchVisit* m_visitBatch = nullptr;
+    bool m_headSeen = false;
+    std::exception_ptr m_visitError;
 
     // Only the reading thread touches these two.
     LineBatch* m_filling = nullptr;

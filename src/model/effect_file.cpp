@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "model/text_rules.h"
 
@@ -16,8 +17,7 @@ namespace model {
 
 namespace {
 
-// A scanned line keeps at most this many fields; a step line as written has fourteen.
-constexpr std::size_t kLineFields = 15;
+constexpr std::size_t kLineFields = LineFields::kMost;
 // A step line as Save writes it: fourteen fields, the total last.
 constexpr std::size_t kWrittenCommas = 13;
 
@@ -61,110 +61,101 @@ void appendNumber(Text& out, std::int64_t value) {
     out.append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
-// The fields of one line: a field of letters and digits only is a view into the line
-// itself; one with dropped bytes is made of its kept bytes in a buffer reused from line
-// to line, so that scanning allocates nothing once the buffer has grown to the longest
-// line. The fields are valid while the line and this scan are.
-class LineFields {
-public:
-    void scan(std::string_view text) {
-        const char* const in = text.data();
-        const std::size_t size = text.size();
-        m_count = 0;
-        m_writtenShape = false;
-        std::size_t start = 0;  // of the field being read
-        std::size_t i = 0;
+}  // namespace
+
+void LineFields::scan(std::string_view text) {
+    const char* const in = text.data();
+    const std::size_t size = text.size();
+    m_count = 0;
+    m_writtenShape = false;
+    std::size_t start = 0;  // of the field being read
+    std::size_t i = 0;
 #if defined(__SSE2__)
-        // Sixteen bytes at a time while they hold only letters, digits and commas, as
-        // nearly every line does: each comma ends a field that is a view into the line.
-        // A byte is a digit when byte - '0', and a letter when (byte | 0x20) - 'a', is
-        // below 10 or 26: shifted by 0x80, the unsigned test becomes a signed one.
-        const __m128i digitShift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-        const __m128i digitTop = _mm_set1_epi8(static_cast<char>(-128 + 10));
-        const __m128i lower = _mm_set1_epi8(0x20);
-        const __m128i letterShift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
-        const __m128i letterTop = _mm_set1_epi8(static_cast<char>(-128 + 26));
-        const __m128i comma = _mm_set1_epi8(',');
-        for (; i + 16 <= size; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digitShift), digitTop);
-            const __m128i letter =
-                _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, lower), letterShift), letterTop);
-            const unsigned kept =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
-            unsigned commas =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
-            if ((kept | commas) != 0xFFFFu) {
-                break;  // a dropped byte: the bytes from here on one by one
-            }
-            while (commas != 0) {
-                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(commas));
-                m_fields[m_count++] = std::string_view(in + start, at - start);
-                start = at + 1;
-                if (m_count == kLineFields) {
-                    return;  // nothing after the last field kept can be stored
-                }
-                commas &= commas - 1;
-            }
+    // Sixteen bytes at a time while they hold only letters, digits and commas, as
+    // nearly every line does: each comma ends a field that is a view into the line.
+    // A byte is a digit when byte - '0', and a letter when (byte | 0x20) - 'a', is
+    // below 10 or 26: shifted by 0x80, the unsigned test becomes a signed one.
+    const __m128i digitShift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i digitTop = _mm_set1_epi8(static_cast<char>(-128 + 10));
+    const __m128i lower = _mm_set1_epi8(0x20);
+    const __m128i letterShift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+    const __m128i letterTop = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; i < size; i += 16) {
+        __m128i bytes;
+        if (i + 16 <= size) {
+            bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        } else {
+            // The last bytes, short of a block, in a block of their own, whose bytes past
+            // the text are letters: looked at one by one, they cost a guess each.
+            char tail[16];
+            std::memset(tail, 'a', sizeof tail);
+            std::memcpy(tail, in + i, size - i);
+            bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
         }
+        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digitShift), digitTop);
+        const __m128i letter =
+            _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, lower), letterShift), letterTop);
+        const unsigned kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        unsigned commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+        if ((kept | commas) != 0xFFFFu) {
+            break;  // a dropped byte: the bytes from here on one by one
+        }
+        while (commas != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(commas));
+            m_fields[m_count++] = std::string_view(in + start, at - start);
+            start = at + 1;
+            if (m_count == kLineFields) {
+                return;  // nothing after the last field kept can be stored
+            }
+            commas &= commas - 1;
+        }
+    }
 #endif
-        bool anyDropped = false;
-        // One by one: a field with a dropped byte is gathered in the buffer.
-        if (m_buffer.size() < size) {
-            m_buffer.resize(size);
-        }
-        char* const out = m_buffer.data();
-        std::size_t length = 0;    // of the buffer in use
-        std::size_t gathered = 0;  // where the field being read starts in it
-        bool dropped = false;      // the field being read has lost a byte
-        for (; i < size; ++i) {
-            const char c = in[i];
-            const unsigned char cls = kCharClasses.of[static_cast<unsigned char>(c)];
-            if (cls == kSeparator) {
-                m_fields[m_count++] = dropped ? std::string_view(out + gathered, length - gathered)
-                                              : std::string_view(in + start, i - start);
-                if (m_count == kLineFields) {
-                    return;
-                }
-                start = i + 1;
-                dropped = false;
-            } else if (cls == kDropped && !dropped) {
-                dropped = true;
-                anyDropped = true;
-                gathered = length;
-                std::copy(in + start, in + i, out + length);
-                length += i - start;
-            } else if (dropped) {
-                out[length] = c;
-                length += cls == kKept;
+    bool anyDropped = false;
+    // One by one: a field with a dropped byte is gathered in the buffer.
+    if (m_buffer.size() < size) {
+        m_buffer.resize(size);
+    }
+    char* const out = m_buffer.data();
+    std::size_t length = 0;    // of the buffer in use
+    std::size_t gathered = 0;  // where the field being read starts in it
+    bool dropped = false;      // the field being read has lost a byte
+    for (; i < size; ++i) {
+        const char c = in[i];
+        const unsigned char cls = kCharClasses.of[static_cast<unsigned char>(c)];
+        if (cls == kSeparator) {
+            m_fields[m_count++] = dropped ? std::string_view(out + gathered, length - gathered)
+                                          : std::string_view(in + start, i - start);
+            if (m_count == kLineFields) {
+                return;
             }
+            start = i + 1;
+            dropped = false;
+        } else if (cls == kDropped && !dropped) {
+            dropped = true;
+            anyDropped = true;
+            gathered = length;
+            std::copy(in + start, in + i, out + length);
+            length += i - start;
+        } else if (dropped) {
+            out[length] = c;
+            length += cls == kKept;
         }
-        // The text after the last comma is never stored.
-        m_writtenShape = !anyDropped && m_count == kWrittenCommas;
     }
+    // The text after the last comma is never stored.
+    m_writtenShape = !anyDropped && m_count == kWrittenCommas;
+}
 
-    std::string_view operator[](std::size_t i) const {
-        return i < m_count ? m_fields[i] : std::string_view();
-    }
-    // The last line scanned held only letters, digits and the commas of the fourteen
-    // fields Save writes: its fields are its cells as they stand.
-    bool writtenShape() const {
-        return m_writtenShape;
-    }
-
-private:
-    std::string m_buffer;
-    std::array<std::string_view, kLineFields> m_fields{};
-    std::size_t m_count = 0;
-    bool m_writtenShape = false;
-};
+namespace {
 
 std::string_view bounded(std::string_view field, std::int32_t top, std::string_view topText) {
     return readIntLenient(field) > top ? topText : field;
 }
 
-// Sets every cell of the row from the fields of its step line.
-void fillRow(const LineFields& fields, StepRecord& row) {
+}  // namespace
+
+void FillStepRow(const LineFields& fields, StepRecord& row) {
     auto& cells = row.cells;
     const auto set = [&cells](int col, std::string_view text) { cells[col].assign(text); };
     set(ColDuration, fields[0]);
@@ -197,6 +188,14 @@ void fillRow(const LineFields& fields, StepRecord& row) {
     set(ColWhiteMix, bounded(fields[12], kMaxMix, "100"));
     set(ColHidden, {});
 }
+
+bool IsStepLine(std::string_view text) {
+    // Blank lines are tested trimmed, but everything else works on the line as it is.
+    return !isBlank(text) && text.size() >= 3 && text[0] == '$' && text[1] == ',' &&
+           text.back() == '$';
+}
+
+namespace {
 
 // A row of a line that is no step line: empty. Rows of a step list are made empty.
 void clearRow(std::vector<StepRecord>& rows, std::size_t k) {
@@ -274,11 +273,9 @@ void readRows(const LineList& lines, std::size_t first, std::size_t end, Rows& r
     }
     for (std::size_t i = first; i < end; ++i) {
         const std::string_view text(lines[i]);
-        // Blank lines are tested trimmed, but everything below works on the line as it is.
-        if (!isBlank(text) && text.size() >= 3 && text[0] == '$' && text[1] == ',' &&
-            text.back() == '$') {
-            fields.scan(text.substr(2, text.size() - 3));
-            fillRow(fields, rows[i - first]);
+        if (IsStepLine(text)) {
+            fields.scan(StepLineText(text));
+            FillStepRow(fields, rows[i - first]);
             if (shapes) {
                 (*shapes)[i - first] = fields.writtenShape();
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
@@ -58,6 +59,11 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
     void push_back(std::string_view line);
+    // No lines, with the room they took kept.
+    void clear() {
+        m_text.clear();
+        m_starts.clear();
+    }
     // The lines of more after these, as if pushed one by one.
     void append(const LineList& more);
     void reserve(std::size_t lines, std::size_t bytes);
@@ -103,6 +109,41 @@ struct ParsedEffect {
     // Line 0 is present, not blank, and not a header line.
     bool invalidHeader = false;
 };
+
+// The fields of one line's text between its markers, as the reader splits them: a field
+// of letters and digits only is a view into the text itself; one with dropped bytes (the
+// reader keeps only ASCII letters and digits) is made of its kept bytes in a buffer
+// reused from line to line, so that scanning allocates nothing once the buffer has grown
+// to the longest line. The fields are valid while the text and this scan are.
+class LineFields {
+public:
+    // A line keeps at most this many fields; a step line as Save writes it has fourteen.
+    static constexpr std::size_t kMost = 15;
+
+    void scan(std::string_view text);
+
+    std::string_view operator[](std::size_t i) const {
+        return i < m_count ? m_fields[i] : std::string_view();
+    }
+    // The last text scanned held only letters, digits and the commas of the fourteen
+    // fields Save writes: its fields are its cells as they stand.
+    bool writtenShape() const { return m_writtenShape; }
+
+private:
+    std::string m_buffer;
+    std::array<std::string_view, kMost> m_fields{};
+    std::size_t m_count = 0;
+    bool m_writtenShape = false;
+};
+
+// Whether the reader takes the line for a step line: not blank, beginning with "$,"
+// and ending with "$". Its fields are those of the text between the markers.
+bool IsStepLine(std::string_view line);
+inline std::string_view StepLineText(std::string_view stepLine) {
+    return stepLine.substr(2, stepLine.size() - 3);
+}
+// Sets every cell of the row from the fields of its step line, as the reader does.
+void FillStepRow(const LineFields& fields, StepRecord& row);
 
 ParsedEffect ParseEffectLines(const LineList& lines);
 // The rows of lines first..end-1 (first at least 1; an end past the last line

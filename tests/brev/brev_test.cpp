@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include <map>
+#include <sstream>
+
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
@@ -1141,6 +1148,98 @@ TEST(BrevLongFile, ManyBadLinesGiveWhatTheWholeReadingGave) {
     EXPECT_EQ(std::count(random.out.begin(), random.out.end(), '\n'), 816193);
     EXPECT_EQ(digest(random.out),
               "a544f08c6cc6fd23b6e67ff3925d79f298b887bec6d34b5260ad1231f8a964eb");
+}
+
+// A step line of plain numbers between two like it, which copy whole into the value
+// fields, is not walked: its findings are made from its fields alone. They are those
+// the first and the last of the three give, which playback walks, at values on and
+// around every bound.
+TEST(BrevCheck, AStepBetweenLikeStepsHasTheFindingsOfAWalkedOne) {
+    static const char* const kLines[] = {
+        "$,200,255,SMOOTH,128,EDGE,0,SMOOTH,0,SMOOTH,0,SMOOTH,65,100,748$",
+        "$,200,256,SMOOTH,399,EDGE,1000,SMOOTH,0,SMOOTH,0,SMOOTH,66,101,1$",
+        "$,1,254,EDGE,0255,EDGE,00256,EDGE,0,EDGE,0,EDGE,26,99,0$",
+        "$,99999,0,EDGE,0,EDGE,0,EDGE,0,EDGE,0,EDGE,27,0,100026$",
+        "$,99999,0,EDGE,0,EDGE,0,EDGE,0,EDGE,0,EDGE,27,0,100027$",
+        "$,5,1,SMOOTH,2,SMOOTH,3,SMOOTH,x,SMOOTH,y,SMOOTH,0,50,3$",
+        "$,5,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,999999999,100,3$",
+        "$,5,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,027,10,048$",
+        "$,5,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,0065,10,86$",
+        "$,123456789,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,30,5,abc$",
+        "$,7,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,30,5,$",
+        "$,7,1,SMOOTH,2,SMOOTH,3,SMOOTH,0,SMOOTH,0,SMOOTH,30,5,000000000000000000000000043$",
+        "$,10,300,EDGE,300,EDGE,300,EDGE,0,EDGE,0,EDGE,1,150,99999999999999999999$",
+        "$,60000,12,SMOOTH,34,EDGE,56,SMOOTH,0,EDGE,0,EDGE,41,7,60150$",
+    };
+    for (const char* line : kLines) {
+        SCOPED_TRACE(line);
+        const std::string text = std::string("#1,a,2,#\r\n") + line + "\r\n" + line + "\r\n" + line;
+        const BrevResult result = runBrev({"check", "-"}, text);
+        std::map<std::string, std::string> byLine;
+        std::istringstream lines(result.out);
+        for (std::string finding; std::getline(lines, finding);) {
+            const size_t colon = finding.find(": ");
+            ASSERT_NE(colon, std::string::npos);
+            byLine[finding.substr(0, colon)] += finding.substr(colon) + "\n";
+        }
+        EXPECT_EQ(byLine["-:3"], byLine["-:2"]);
+        EXPECT_EQ(byLine["-:3"], byLine["-:4"]);
+        EXPECT_EQ(result.status, byLine["-:3"].empty() ? brev::kOk : brev::kProblems);
+    }
+}
+
+// On one processor brev reads and checks without threads, batch after batch: the same
+// files give the same output there, byte for byte, from standard input and from a file
+// (whose findings go out as they come), for check, json and info.
+TEST(BrevLongFile, OneProcessorGivesWhatEveryProcessorGives) {
+#ifndef __linux__
+    GTEST_SKIP() << "the processors a process may use are set here through Linux's affinity";
+#else
+    cpu_set_t every;
+    CPU_ZERO(&every);
+    ASSERT_EQ(sched_getaffinity(0, sizeof every, &every), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &every)) {
+        ++first;
+    }
+    const auto onOne = [&](const auto& work) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        const auto result = work();
+        EXPECT_EQ(sched_setaffinity(0, sizeof every, &every), 0);
+        return result;
+    };
+    const FileFolder folder;
+    const struct {
+        const char* name;
+        std::string text;
+    } kFiles[] = {
+        {"bad lines", manyBadLines(30000)},
+        {"plain runs", plainRunsAndOddSteps(30000)},
+        {"random values", randomValuesAndOddSteps(30000)},
+        {"one line", "#1,a,2,#\r\n$,1,2,EDGE,3,EDGE,4,EDGE,0,EDGE,0,EDGE,27,5,42$"},
+        {"NUL late", randomValuesAndOddSteps(30000) + std::string("\n$,1\0,2$\n", 9)},
+    };
+    for (const auto& file : kFiles) {
+        SCOPED_TRACE(file.name);
+        const std::string path = folder.write("effect.brev", file.text);
+        for (const char* command : {"check", "json", "info"}) {
+            SCOPED_TRACE(command);
+            for (const std::string& operand : {std::string("-"), path}) {
+                const BrevResult every = runBrev({command, operand}, file.text);
+                const BrevResult one = onOne([&] {
+                    return runBrev({command, operand}, file.text);
+                });
+                EXPECT_EQ(one.status, every.status);
+                EXPECT_EQ(one.err, every.err);
+                EXPECT_TRUE(one.out == every.out) << "outputs of " << one.out.size() << " and "
+                                                  << every.out.size() << " bytes differ";
+            }
+        }
+    }
+#endif
 }
 
 // brev info passes over runs of steps copied whole without copying each: the playback
