@@ -128,6 +128,14 @@ BENCHMARK(BM_Save1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Play1M(benchmark::State& state) {
     const bool lightOn = state.range(0) != 0;
     LongEffect editor;
+    if (state.range(1) != 0) {
+        // Steps of 1 ms: the most rows the light's show must be made ahead.
+        model::StepList steps = makeSteps(kSteps);
+        for (int i = 0; i < kSteps; ++i) {
+            steps[i].cells[model::ColDuration] = "1";
+        }
+        editor.window.StringGrid1->replaceRows(std::move(steps));
+    }
     QUdpSocket receiver;
     receiver.bind(QHostAddress::LocalHost, 0);
     if (lightOn) {
@@ -164,8 +172,14 @@ void BM_Play1M(benchmark::State& state) {
     state.counters["worst_click_ms"] = worstMs;
     state.counters["growth_MB"] = growth;
 }
-BENCHMARK(BM_Play1M)->ArgName("light")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Play1M)
+    ->ArgNames({"light", "steps_of_1ms"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A repaint of the table whose first row's duration holds 4 000 000 digits.
 void BM_RepaintLongCell(benchmark::State& state) {

@@ -40,6 +40,9 @@ def main(folder):
     def counter(key):
         return lambda bench: bench.get(key)
 
+    def play1m(light, short_steps):
+        return f"BM_Play1M/light:{light}/steps_of_1ms:{short_steps}/iterations:3/manual_time"
+
     rows = [
         ("Fill and show a 100 000-step table", figure("BM_FillAndShow100k"), "ms", "< 100 ms", 100),
         ("Select the last row and the first, scrolled and painted",
@@ -86,6 +89,16 @@ def main(folder):
         ("Save a 1 000 000-step file", figure("BM_Save1M/iterations:3"), "ms", "< 1000 ms", 1000),
         ("Resident growth saving it, per byte of the file",
          figure("BM_Save1M/iterations:3", counter("growth_per_file_size")), "x", "< 6 x", 6),
+        ("Play on a 1 000 000-step effect, the light on: the click holds the window",
+         figure(play1m(1, 0), counter("worst_click_ms")), "ms", "< 50 ms", 50),
+        ("The same with the light off",
+         figure(play1m(0, 0), counter("worst_click_ms")), "ms", "(reference)", None),
+        ("The same, the light on, steps of 1 ms",
+         figure(play1m(1, 1), counter("worst_click_ms")), "ms", "< 50 ms", 50),
+        ("Memory that playing it adds, the light on, steps of 1 ms",
+         figure(play1m(1, 1), counter("growth_MB")), "MB", "(reference)", None),
+        ("Memory that playing it adds, the light on",
+         figure(play1m(1, 0), counter("growth_MB")), "MB", "(reference)", None),
         ("Repaint the table with a 4 MB cell", figure("BM_RepaintLongCell"), "ms",
          "< 16 ms (a frame)", 16),
         ("Activation with an unchanged 8000 x 6000 DefaultImg.jpg",
