@@ -380,6 +380,7 @@ private:
     // The light's show of the playing effect, made a few seconds ahead of the playback:
     // the next row to add, the play time made so far and when the show began.
     std::shared_ptr<light::EffectShowBuilder> m_lightBuilder;
+    const light::EditorLight* m_lightBuilderFor = nullptr;  // the light it is made for
     std::size_t m_lightNextRow = 0;
     std::int64_t m_lightBuiltMs = 0;
     std::int64_t m_lightShowStart = 0;

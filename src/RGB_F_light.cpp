@@ -85,6 +85,7 @@ void TRGB::lightPlaybackStarted() {
     }
     m_lightShowStart = start;
     m_lightBuilder = std::make_shared<light::EffectShowBuilder>(m_light->settings().layout);
+    m_lightBuilderFor = m_light.get();
     m_lightNextRow = 0;
     m_lightBuiltMs = 0;
     buildLightShow(true);
@@ -109,6 +110,10 @@ void TRGB::lightPlaybackTick() {
     if (!m_lightBuilder) {
         return;
     }
+    if (m_lightBuilderFor != m_light.get()) {
+        m_lightBuilder.reset();  // a light set anew during playback plays from the next Play
+        return;
+    }
     // Topped up once half the lead is played, in pieces of half the lead.
     const std::int64_t playedMs = (light::EditorLight::now() - m_lightShowStart) / 1'000'000;
     if (m_lightBuiltMs - playedMs < kLightLeadMs / 2) {
@@ -117,8 +122,8 @@ void TRGB::lightPlaybackTick() {
 }
 
 void TRGB::buildLightShow(bool first) {
-    // The rows as the table holds them now: rows the playback has not reached yet are
-    // played as they are when it reaches them, on the window as on the light.
+    // The rows as the table holds them now, a few seconds ahead of the window's playback
+    // (which reads each row as it reaches it).
     const model::StepList& rows = StringGrid1->rows();
     const std::int64_t playedMs = (light::EditorLight::now() - m_lightShowStart) / 1'000'000;
     bool complete = false;
@@ -150,6 +155,14 @@ void TRGB::buildLightShow(bool first) {
 }
 
 void TRGB::lightPlaybackEnded() {
+    // The window's run ended before the light's show was all made (rows deleted while it
+    // played, say): the light plays what it has and then shows the fields, as the window.
+    if (m_lightBuilder) {
+        if (m_light && m_lightBuilderFor == m_light.get()) {
+            m_light->playMore({}, true);
+        }
+        m_lightBuilder.reset();
+    }
     // What the fields show now (the draft again, say), as any change of them.
     lightFieldsChanged();
 }

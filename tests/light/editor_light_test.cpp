@@ -524,6 +524,7 @@ TEST(EditorLight, AShowHandedOnInPartsPlaysAsAWholeAndAStopEndsItsWaitForMore) {
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -603,8 +604,16 @@ int portInUseRun() {
         std::lock_guard<std::mutex> lock(mutex);
         faults.emplace_back(EditorLight::now(), line);
     });
+    const std::int64_t began = EditorLight::now();
     lamp->showLook(look(200, 0, 0, 0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    // Told when the light began and again when it tried again a second or so later.
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> lock(mutex);
+        if (faults.size() >= 2) {
+            break;
+        }
+    }
     const auto received = [&] {
         unsigned char data[600];
         bool red = false;
@@ -616,8 +625,9 @@ int portInUseRun() {
     CHILD_CHECK(!received());
     {
         std::lock_guard<std::mutex> lock(mutex);
-        // Told when the light began and again each second it went on trying.
-        CHILD_CHECK(faults.size() >= 2 && faults.size() <= 3);
+        const std::int64_t seconds = (EditorLight::now() - began) / 1'000'000'000;
+        CHILD_CHECK(faults.size() >= 2);
+        CHILD_CHECK(faults.size() <= static_cast<size_t>(seconds) + 1);
         for (size_t i = 0; i < faults.size(); ++i) {
             std::fprintf(stderr, "fault: %s\n", faults[i].second.c_str());
             CHILD_CHECK(faults[i].second.rfind("cannot send to 127.0.0.1: ", 0) == 0);
@@ -641,10 +651,34 @@ int portInUseRun() {
 }  // namespace
 
 TEST(EditorLight, NoPortToSendFromIsToldAtMostOnceASecondAndTriedAgain) {
+    // The run needs a process of its own with one thread, made afresh: this program
+    // again, for this test alone.
+    if (std::getenv("BREVANTO_TEST_OWN_NETWORK")) {
+        const int result = portInUseRun();
+        if (result == kSkipped) {
+            std::_Exit(kSkipped);
+        }
+        EXPECT_EQ(result, 0) << "see the lines above";
+        return;
+    }
+    std::string filter = "--gtest_filter=";
+    filter += testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    filter += ".";
+    filter += testing::UnitTest::GetInstance()->current_test_info()->name();
+    // Made before the fork: the child only calls exec.
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e) {
+        environment.push_back(*e);
+    }
+    std::string own = "BREVANTO_TEST_OWN_NETWORK=1";
+    environment.push_back(own.data());
+    environment.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>("light_tests"), filter.data(), nullptr};
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::_exit(portInUseRun());
+        ::execve("/proc/self/exe", argv, environment.data());
+        ::_exit(127);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
