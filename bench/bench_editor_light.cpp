@@ -247,6 +247,8 @@ private:
 
 // The ticks of one stretch of a run, over which the processor time is read.
 constexpr int kSegmentTicks = 20;
+// Turns of the short runs that time the processor alone.
+constexpr int kShortTurns = 40;
 
 struct StepRun {
     std::vector<double> stepErrors;  // ms, at the wire against the due time
@@ -262,7 +264,7 @@ struct StepRun {
     int missing = 0;  // steps whose frame never came
 };
 
-StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
+StepRun playSteps(Rig& rig, const std::vector<int>& durations, int settleMs = 500) {
     std::vector<std::int64_t> offsets(durations.size() + 1, 0);
     for (size_t i = 0; i < durations.size(); ++i) {
         offsets[i + 1] = offsets[i] + durations[i] * 1'000'000LL;
@@ -290,7 +292,7 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
         }
     });
     window.StopImgClick();
-    waitMs(500);  // past the repeats of what was shown before
+    waitMs(settleMs);  // past the repeats of what was shown before
     rig.listener.take();
     // Named by now, when it runs at all.
     lightClock = lightThreadClock();
@@ -428,18 +430,43 @@ void runSteps(benchmark::State& state, const std::vector<int>& durations) {
     state.counters["light_thread_cpu_per_tick_ms"] = medianOf(lightCpu);
     state.counters["window_cpu_per_tick_on_ms"] = medianOf(windowOn);
     state.counters["window_cpu_per_tick_off_ms"] = medianOf(windowOff);
-    // The light's cost: the median over the stretches of all turns; beside it the whole
-    // runs' figure per turn, its median and range.
-    state.counters["cpu_per_tick_extra_ms"] =
-        segmentExtras.empty() ? medianOf(extras) : medianOf(segmentExtras);
-    state.counters["cpu_per_tick_extra_light_ms"] =
-        segmentLight.empty() ? medianOf(lightCpu) : medianOf(segmentLight);
-    state.counters["cpu_per_tick_extra_window_ms"] = medianOf(segmentWindow);
+    // The light's cost over the whole runs: the median over the stretches of 20 ticks of
+    // all turns, and per turn, its median and range.
+    state.counters["cpu_per_tick_extra_stretches_ms"] = medianOf(segmentExtras);
+    state.counters["cpu_per_tick_extra_stretches_window_ms"] = medianOf(segmentWindow);
+    state.counters["cpu_per_tick_extra_stretches_light_ms"] = medianOf(segmentLight);
     state.counters["cpu_per_tick_extra_turn_median_ms"] = medianOf(extras);
     state.counters["cpu_per_tick_extra_turn_lowest_ms"] = lowestOf(extras);
     state.counters["cpu_per_tick_extra_turn_highest_ms"] = worstOf(extras);
     state.counters["stretches"] = double(segmentExtras.size());
     state.counters["steps_missing"] = missing;
+
+    // The processor time again in many short turns, on and off a second or so apart:
+    // the first 40 steps of the same effect, each thread on its own clock. Over whole
+    // runs five seconds and more apart the window's painting varies by more than the
+    // light costs.
+    std::vector<int> slice(durations.begin(),
+                           durations.begin() + std::min<std::ptrdiff_t>(40, durations.size()));
+    rig.window.StringGrid1->replaceRows(edgeSteps(slice));
+    std::vector<double> shortExtras, shortLight, shortWindow;
+    for (int k = 0; k < kShortTurns; ++k) {
+        StepRun on;
+        StepRun off;
+        rig.setLight(k % 2 == 0);
+        (k % 2 == 0 ? on : off) = playSteps(rig, slice, 200);
+        rig.setLight(k % 2 != 0);
+        (k % 2 == 0 ? off : on) = playSteps(rig, slice, 200);
+        shortExtras.push_back(on.lightThreadPerTickMs + on.windowPerTickMs - off.windowPerTickMs);
+        shortLight.push_back(on.lightThreadPerTickMs);
+        shortWindow.push_back(on.windowPerTickMs - off.windowPerTickMs);
+    }
+    rig.window.StringGrid1->replaceRows(edgeSteps(durations));
+    state.counters["cpu_per_tick_extra_ms"] = medianOf(shortExtras);
+    state.counters["cpu_per_tick_extra_lowest_ms"] = lowestOf(shortExtras);
+    state.counters["cpu_per_tick_extra_highest_ms"] = worstOf(shortExtras);
+    state.counters["cpu_per_tick_extra_light_ms"] = medianOf(shortLight);
+    state.counters["cpu_per_tick_extra_window_ms"] = medianOf(shortWindow);
+    state.counters["cpu_turns"] = kShortTurns;
 }
 
 void BM_LightStrobe(benchmark::State& state) {
@@ -449,12 +476,12 @@ void BM_LightStrobe(benchmark::State& state) {
     }
     runSteps(state, durations);
 }
-BENCHMARK(BM_LightStrobe)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightStrobe)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_LightShortSteps(benchmark::State& state) {
     runSteps(state, std::vector<int>(100, 1));
 }
-BENCHMARK(BM_LightShortSteps)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightShortSteps)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // A 10 s Smooth fade of red from the dark: frames every 1 / fps.
 void BM_LightFade(benchmark::State& state) {

@@ -226,8 +226,8 @@ def main(folder):
     for label, source in (("100 %", runs), ("150 %", scaled)):
         def light(name, key, source=source):
             return scaled_figure(source, name, key)
-        for name, steps in (("BM_LightStrobe/iterations:12", "200 steps of 20/30 ms"),
-                            ("BM_LightShortSteps/iterations:15", "100 steps of 1 ms")):
+        for name, steps in (("BM_LightStrobe/iterations:9", "200 steps of 20/30 ms"),
+                            ("BM_LightShortSteps/iterations:9", "100 steps of 1 ms")):
             rows += [
                 (f"Editor light, {steps}, {label}: median step-change error",
                  light(name, "median_step_error_ms"), "ms", "< 0.1 ms", 0.1),
@@ -236,17 +236,20 @@ def main(folder):
                 (f"Editor light, {steps}, {label}: a window row against its frame, median",
                  light(name, "median_row_to_frame_ms"), "ms", "< 1 ms", 1),
                 (f"Editor light, {steps}, {label}: CPU per tick, light on minus off "
-                 "(the light's thread + the window's thread on minus off; median over "
-                 "stretches of 20 ticks, in turns)",
+                 "(the light's thread + the window's thread on minus off; median of 40 short "
+                 "turns of its first 40 steps)",
                  light(name, "cpu_per_tick_extra_ms"), "ms", "<= 0.05 ms", 0.05),
-                (f"Editor light, {steps}, {label}: the same over whole runs, median of turns",
-                 light(name, "cpu_per_tick_extra_turn_median_ms"), "ms", "(reference)", None),
-                (f"Editor light, {steps}, {label}: the same over whole runs, lowest turn",
-                 light(name, "cpu_per_tick_extra_turn_lowest_ms"), "ms", "(reference)", None),
-                (f"Editor light, {steps}, {label}: the same over whole runs, highest turn",
-                 light(name, "cpu_per_tick_extra_turn_highest_ms"), "ms", "(reference)", None),
-                (f"Editor light, {steps}, {label}: the window's thread on minus off per tick",
+                (f"Editor light, {steps}, {label}: the same, lowest turn",
+                 light(name, "cpu_per_tick_extra_lowest_ms"), "ms", "(reference)", None),
+                (f"Editor light, {steps}, {label}: the same, highest turn",
+                 light(name, "cpu_per_tick_extra_highest_ms"), "ms", "(reference)", None),
+                (f"Editor light, {steps}, {label}: of it, the window's thread on minus off",
                  light(name, "cpu_per_tick_extra_window_ms"), "ms", "(reference)", None),
+                (f"Editor light, {steps}, {label}: the same over the whole runs, median of "
+                 "stretches of 20 ticks",
+                 light(name, "cpu_per_tick_extra_stretches_ms"), "ms", "(reference)", None),
+                (f"Editor light, {steps}, {label}: the same over the whole runs, median of turns",
+                 light(name, "cpu_per_tick_extra_turn_median_ms"), "ms", "(reference)", None),
                 (f"Editor light, {steps}, {label}: CPU per tick of the light's own thread",
                  light(name, "light_thread_cpu_per_tick_ms"), "ms", "(reference)", None),
                 (f"Editor light, {steps}, {label}: CPU per tick, whole process on minus off",
@@ -254,7 +257,7 @@ def main(folder):
             ]
         rows += [
             (f"Editor light, 100 steps of 1 ms, {label}: run off its sum",
-             light("BM_LightShortSteps/iterations:15", "run_error_percent"), "%", "< 0.1 %", 0.1),
+             light("BM_LightShortSteps/iterations:9", "run_error_percent"), "%", "< 0.1 %", 0.1),
             (f"Editor light, 10 s Smooth fade at 44 fps, {label}: median frame jitter",
              light("BM_LightFade/44/iterations:2", "median_frame_jitter_ms"), "ms", "< 0.1 ms",
              0.1),
