@@ -1,7 +1,10 @@
 // Big inputs: a file of 30 million blank lines, a 1 000 000-step effect
-// loaded and saved, a table repaint with a 4 MB cell, and an activation that
-// finds an unchanged 8000 x 6000 "DefaultImg.jpg". Memory figures are the
-// resident peak of each benchmark's own work (Linux).
+// loaded, saved and played (with the light on and off), a table repaint with a 4 MB cell, and an
+// activation that finds an unchanged 8000 x 6000 "DefaultImg.jpg". Memory figures are the resident
+// peak of each benchmark's own work (Linux).
+
+#include <algorithm>
+#include <chrono>
 
 #include <QApplication>
 #include <QFile>
@@ -9,10 +12,12 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include "ImgForm_U.h"
 #include "RGB_F.h"
 #include "bench_support.h"
+#include "light/light_settings.h"
 #include "model/effect_file.h"
 
 namespace {
@@ -116,6 +121,65 @@ void BM_Save1M(benchmark::State& state) {
     state.counters["file_MB"] = editor.fileMegabytes;
 }
 BENCHMARK(BM_Save1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Play on a 1 000 000-step effect: how long the click holds the window, with the light
+// on (to a socket on 127.0.0.1 that reads nothing) and off, and the memory it adds
+// while the effect plays.
+void BM_Play1M(benchmark::State& state) {
+    const bool lightOn = state.range(0) != 0;
+    LongEffect editor;
+    if (state.range(1) != 0) {
+        // Steps of 1 ms: the most rows the light's show must be made ahead.
+        model::StepList steps = makeSteps(kSteps);
+        for (int i = 0; i < kSteps; ++i) {
+            steps[i].cells[model::ColDuration] = "1";
+        }
+        editor.window.StringGrid1->replaceRows(std::move(steps));
+    }
+    QUdpSocket receiver;
+    receiver.bind(QHostAddress::LocalHost, 0);
+    if (lightOn) {
+        light::LightSettings settings;
+        settings.host = "127.0.0.1";
+        settings.port = receiver.localPort();
+        light::EditorLightChoice choice;
+        choice.settings = settings;
+        choice.origin = "the command line";
+        editor.window.setLightChoice(choice);
+    }
+    QApplication::processEvents();
+    double worstMs = 0;
+    double growth = 0;
+    for (auto _ : state) {
+        resetPeakResident();
+        const double before = residentMegabytes();
+        const auto start = std::chrono::steady_clock::now();
+        editor.window.PlayImg1Click();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        state.SetIterationTime(ms / 1e3);
+        worstMs = std::max(worstMs, ms);
+        // A second of playback, the light's thread playing along.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        growth = std::max(growth, statusMegabytes("VmHWM") - before);
+        editor.window.StopImgClick();
+        QApplication::processEvents();
+    }
+    state.counters["worst_click_ms"] = worstMs;
+    state.counters["growth_MB"] = growth;
+}
+BENCHMARK(BM_Play1M)
+    ->ArgNames({"light", "steps_of_1ms"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A repaint of the table whose first row's duration holds 4 000 000 digits.
 void BM_RepaintLongCell(benchmark::State& state) {

@@ -33,9 +33,9 @@
 
 #include "RGB_F.h"
 #include "bench_support.h"
-#include "stamped_socket.h"
 #include "light/editor_light.h"
 #include "light/light_settings.h"
+#include "stamped_socket.h"
 #include "toolkit/prompts.h"
 
 extern char** environ;
@@ -145,24 +145,28 @@ private:
     std::thread m_thread;
 };
 
-// The processor time of the light's threads of this process (named "brevanto-light"),
-// each read on its own thread CPU clock; 0 when there is none.
-std::int64_t lightThreadCpuNs() {
-    std::int64_t total = 0;
+// The kernel's CPU clock of the light's thread of this process (named "brevanto-light"),
+// found once per run so that reading it costs the window's thread no more than a
+// clock read; none (-1) while the light is off.
+clockid_t lightThreadClock() {
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
         if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "brevanto-light") {
             continue;
         }
-        // The kernel's clock of one thread, by its id (as pthread_getcpuclockid makes it).
-        const auto id = static_cast<clockid_t>((~static_cast<unsigned>(tid.toInt()) << 3) | 6);
-        timespec ts{};
-        if (clock_gettime(id, &ts) == 0) {
-            total += std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-        }
+        // The clock of one thread, by its id (as pthread_getcpuclockid makes it).
+        return static_cast<clockid_t>((~static_cast<unsigned>(tid.toInt()) << 3) | 6);
     }
-    return total;
+    return -1;
+}
+
+std::int64_t clockNs(clockid_t id) {
+    timespec ts{};
+    if (id == -1 || clock_gettime(id, &ts) != 0) {
+        return 0;
+    }
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 // The processor time of the calling thread (the window's).
@@ -241,6 +245,11 @@ private:
     double m_fps;
 };
 
+// The ticks of one stretch of a run, over which the processor time is read.
+constexpr int kSegmentTicks = 20;
+// Turns of the short runs that time the processor alone.
+constexpr int kShortTurns = 40;
+
 struct StepRun {
     std::vector<double> stepErrors;  // ms, at the wire against the due time
     std::vector<double> rowToFrame;  // ms, the window's row change against its frame
@@ -248,19 +257,34 @@ struct StepRun {
     double cpuPerTickMs = 0;
     double lightThreadPerTickMs = 0;  // the light's own thread alone
     double windowPerTickMs = 0;       // the window's thread alone
+    // The same per stretch of kSegmentTicks ticks, in the run's order.
+    std::vector<double> lightSegments;
+    std::vector<double> windowSegments;
     int ticks = 0;
     int missing = 0;  // steps whose frame never came
 };
 
-StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
+StepRun playSteps(Rig& rig, const std::vector<int>& durations, int settleMs = 500) {
     std::vector<std::int64_t> offsets(durations.size() + 1, 0);
     for (size_t i = 0; i < durations.size(); ++i) {
         offsets[i + 1] = offsets[i] + durations[i] * 1'000'000LL;
     }
     std::vector<std::int64_t> rowAt(durations.size(), -1);
     TRGB& window = rig.window;
+    clockid_t lightClock = -1;
+    // Each thread on its own clock, read at the stretch's first tick (the same reads with
+    // the light on and off).
+    std::vector<double> windowMarks;
+    std::vector<std::int64_t> lightMarks;
+    windowMarks.reserve(durations.size() / kSegmentTicks + 2);
+    lightMarks.reserve(durations.size() / kSegmentTicks + 2);
+    int tick = 0;
     window.PlayTimer.setTickHandler([&] {
         const std::int64_t at = monoNs();
+        if (++tick % kSegmentTicks == 0) {
+            windowMarks.push_back(threadCpuMs());
+            lightMarks.push_back(clockNs(lightClock));
+        }
         window.PlayTimerTimer();
         const int row = window.StringGrid1->selectedRow();
         if (row >= 0 && row < int(rowAt.size()) && rowAt[size_t(row)] < 0) {
@@ -268,11 +292,15 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
         }
     });
     window.StopImgClick();
-    waitMs(1500);  // past the repeats of what was shown before
+    waitMs(settleMs);  // past the repeats of what was shown before
     rig.listener.take();
+    // Named by now, when it runs at all.
+    lightClock = lightThreadClock();
     const double cpuStart = processCpuMs() - rig.listener.cpuMs();
-    const std::int64_t lightStart = lightThreadCpuNs();
+    const std::int64_t lightStart = clockNs(lightClock);
     const double windowStart = threadCpuMs();
+    windowMarks.push_back(windowStart);
+    lightMarks.push_back(lightStart);
     window.PlayImg1Click();
     const std::int64_t start = window.PlayTimer.nextDueNs() - durations[0] * 1'000'000LL;
     rowAt[0] = start;
@@ -282,7 +310,7 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
     QApplication::processEvents();
     // The listener's thread stands in for a receiver elsewhere: its time does not count.
     const double cpuMs = processCpuMs() - rig.listener.cpuMs() - cpuStart;
-    const std::int64_t lightNs = lightThreadCpuNs() - lightStart;
+    const std::int64_t lightNs = clockNs(lightClock) - lightStart;
     const double windowMs = threadCpuMs() - windowStart;
     waitMs(50);
     const auto packets = rig.listener.take();
@@ -292,6 +320,11 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
     run.cpuPerTickMs = cpuMs / run.ticks;
     run.lightThreadPerTickMs = double(lightNs) / 1e6 / run.ticks;
     run.windowPerTickMs = windowMs / run.ticks;
+    for (size_t k = 1; k < windowMarks.size(); ++k) {
+        run.windowSegments.push_back((windowMarks[k] - windowMarks[k - 1]) / kSegmentTicks);
+        run.lightSegments.push_back(double(lightMarks[k] - lightMarks[k - 1]) / 1e6 /
+                                    kSegmentTicks);
+    }
     // The first frame with each step's values is its step change.
     size_t p = 0;
     std::int64_t lastChange = -1;
@@ -326,6 +359,10 @@ StepRun playSteps(Rig& rig, const std::vector<int>& durations) {
     return run;
 }
 
+double lowestOf(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
 void runSteps(benchmark::State& state, const std::vector<int>& durations) {
     // One window, the light switched on and off in it: two windows would paint
     // differently (which is on top, say) and that would count as the light's.
@@ -336,7 +373,7 @@ void runSteps(benchmark::State& state, const std::vector<int>& durations) {
         return playSteps(rig, durations);
     };
     std::vector<double> medians, worsts, runErrors, rowFrames, cpuOn, cpuOff, lightCpu, windowOn,
-        windowOff, extras, processExtras;
+        windowOff, extras, processExtras, segmentExtras, segmentLight, segmentWindow;
     int missing = 0;
     int turn = 0;
     for (auto _ : state) {
@@ -364,12 +401,21 @@ void runSteps(benchmark::State& state, const std::vector<int>& durations) {
         // with it than without (the painting, the same in both, drops out).
         extras.push_back(a.lightThreadPerTickMs + a.windowPerTickMs - b.windowPerTickMs);
         processExtras.push_back(a.cpuPerTickMs - b.cpuPerTickMs);
+        // The same per stretch of the run against the same stretch with the light off: a
+        // burst of other work on the machine spoils a stretch or two, not the turn.
+        const size_t stretches = std::min(a.windowSegments.size(), b.windowSegments.size());
+        for (size_t k = 0; k < stretches; ++k) {
+            segmentExtras.push_back(a.lightSegments[k] + a.windowSegments[k] - b.windowSegments[k]);
+            segmentLight.push_back(a.lightSegments[k]);
+            segmentWindow.push_back(a.windowSegments[k] - b.windowSegments[k]);
+        }
         if (std::getenv("BENCH_LIGHT_DEBUG")) {
             std::fprintf(stderr,
                          "turn %d: process on %.4f off %.4f, light %.4f, window on %.4f off %.4f, "
-                         "worst %.3f ms\n",
+                         "extra %.4f, worst %.3f ms\n",
                          turn, a.cpuPerTickMs, b.cpuPerTickMs, a.lightThreadPerTickMs,
-                         a.windowPerTickMs, b.windowPerTickMs, worstOf(a.stepErrors));
+                         a.windowPerTickMs, b.windowPerTickMs, extras.back(),
+                         worstOf(a.stepErrors));
         }
         missing += a.missing;
     }
@@ -384,8 +430,43 @@ void runSteps(benchmark::State& state, const std::vector<int>& durations) {
     state.counters["light_thread_cpu_per_tick_ms"] = medianOf(lightCpu);
     state.counters["window_cpu_per_tick_on_ms"] = medianOf(windowOn);
     state.counters["window_cpu_per_tick_off_ms"] = medianOf(windowOff);
-    state.counters["cpu_per_tick_extra_ms"] = medianOf(extras);
+    // The light's cost over the whole runs: the median over the stretches of 20 ticks of
+    // all turns, and per turn, its median and range.
+    state.counters["cpu_per_tick_extra_stretches_ms"] = medianOf(segmentExtras);
+    state.counters["cpu_per_tick_extra_stretches_window_ms"] = medianOf(segmentWindow);
+    state.counters["cpu_per_tick_extra_stretches_light_ms"] = medianOf(segmentLight);
+    state.counters["cpu_per_tick_extra_turn_median_ms"] = medianOf(extras);
+    state.counters["cpu_per_tick_extra_turn_lowest_ms"] = lowestOf(extras);
+    state.counters["cpu_per_tick_extra_turn_highest_ms"] = worstOf(extras);
+    state.counters["stretches"] = double(segmentExtras.size());
     state.counters["steps_missing"] = missing;
+
+    // The processor time again in many short turns, on and off a second or so apart:
+    // the first 40 steps of the same effect, each thread on its own clock. Over whole
+    // runs five seconds and more apart the window's painting varies by more than the
+    // light costs.
+    std::vector<int> slice(durations.begin(),
+                           durations.begin() + std::min<std::ptrdiff_t>(40, durations.size()));
+    rig.window.StringGrid1->replaceRows(edgeSteps(slice));
+    std::vector<double> shortExtras, shortLight, shortWindow;
+    for (int k = 0; k < kShortTurns; ++k) {
+        StepRun on;
+        StepRun off;
+        rig.setLight(k % 2 == 0);
+        (k % 2 == 0 ? on : off) = playSteps(rig, slice, 200);
+        rig.setLight(k % 2 != 0);
+        (k % 2 == 0 ? off : on) = playSteps(rig, slice, 200);
+        shortExtras.push_back(on.lightThreadPerTickMs + on.windowPerTickMs - off.windowPerTickMs);
+        shortLight.push_back(on.lightThreadPerTickMs);
+        shortWindow.push_back(on.windowPerTickMs - off.windowPerTickMs);
+    }
+    rig.window.StringGrid1->replaceRows(edgeSteps(durations));
+    state.counters["cpu_per_tick_extra_ms"] = medianOf(shortExtras);
+    state.counters["cpu_per_tick_extra_lowest_ms"] = lowestOf(shortExtras);
+    state.counters["cpu_per_tick_extra_highest_ms"] = worstOf(shortExtras);
+    state.counters["cpu_per_tick_extra_light_ms"] = medianOf(shortLight);
+    state.counters["cpu_per_tick_extra_window_ms"] = medianOf(shortWindow);
+    state.counters["cpu_turns"] = kShortTurns;
 }
 
 void BM_LightStrobe(benchmark::State& state) {

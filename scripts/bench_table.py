@@ -40,6 +40,9 @@ def main(folder):
     def counter(key):
         return lambda bench: bench.get(key)
 
+    def play1m(light, short_steps):
+        return f"BM_Play1M/light:{light}/steps_of_1ms:{short_steps}/iterations:3/manual_time"
+
     rows = [
         ("Fill and show a 100 000-step table", figure("BM_FillAndShow100k"), "ms", "< 100 ms", 100),
         ("Select the last row and the first, scrolled and painted",
@@ -86,6 +89,16 @@ def main(folder):
         ("Save a 1 000 000-step file", figure("BM_Save1M/iterations:3"), "ms", "< 1000 ms", 1000),
         ("Resident growth saving it, per byte of the file",
          figure("BM_Save1M/iterations:3", counter("growth_per_file_size")), "x", "< 6 x", 6),
+        ("Play on a 1 000 000-step effect, the light on: the click holds the window",
+         figure(play1m(1, 0), counter("worst_click_ms")), "ms", "< 50 ms", 50),
+        ("The same with the light off",
+         figure(play1m(0, 0), counter("worst_click_ms")), "ms", "(reference)", None),
+        ("The same, the light on, steps of 1 ms",
+         figure(play1m(1, 1), counter("worst_click_ms")), "ms", "< 50 ms", 50),
+        ("Memory that playing it adds, the light on, steps of 1 ms",
+         figure(play1m(1, 1), counter("growth_MB")), "MB", "(reference)", None),
+        ("Memory that playing it adds, the light on",
+         figure(play1m(1, 0), counter("growth_MB")), "MB", "(reference)", None),
         ("Repaint the table with a 4 MB cell", figure("BM_RepaintLongCell"), "ms",
          "< 16 ms (a frame)", 16),
         ("Activation with an unchanged 8000 x 6000 DefaultImg.jpg",
@@ -223,8 +236,20 @@ def main(folder):
                 (f"Editor light, {steps}, {label}: a window row against its frame, median",
                  light(name, "median_row_to_frame_ms"), "ms", "< 1 ms", 1),
                 (f"Editor light, {steps}, {label}: CPU per tick, light on minus off "
-                 "(the light's thread + the window's thread on minus off)",
+                 "(the light's thread + the window's thread on minus off; median of 40 short "
+                 "turns of its first 40 steps)",
                  light(name, "cpu_per_tick_extra_ms"), "ms", "<= 0.05 ms", 0.05),
+                (f"Editor light, {steps}, {label}: the same, lowest turn",
+                 light(name, "cpu_per_tick_extra_lowest_ms"), "ms", "(reference)", None),
+                (f"Editor light, {steps}, {label}: the same, highest turn",
+                 light(name, "cpu_per_tick_extra_highest_ms"), "ms", "(reference)", None),
+                (f"Editor light, {steps}, {label}: of it, the window's thread on minus off",
+                 light(name, "cpu_per_tick_extra_window_ms"), "ms", "(reference)", None),
+                (f"Editor light, {steps}, {label}: the same over the whole runs, median of "
+                 "stretches of 20 ticks",
+                 light(name, "cpu_per_tick_extra_stretches_ms"), "ms", "(reference)", None),
+                (f"Editor light, {steps}, {label}: the same over the whole runs, median of turns",
+                 light(name, "cpu_per_tick_extra_turn_median_ms"), "ms", "(reference)", None),
                 (f"Editor light, {steps}, {label}: CPU per tick of the light's own thread",
                  light(name, "light_thread_cpu_per_tick_ms"), "ms", "(reference)", None),
                 (f"Editor light, {steps}, {label}: CPU per tick, whole process on minus off",

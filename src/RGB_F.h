@@ -45,6 +45,7 @@ struct Pictures;
 namespace light {
 struct EditorLightChoice;
 class EditorLight;
+class EffectShowBuilder;
 }  // namespace light
 
 // The colour last read by the picker, kept beside the main window for the
@@ -340,6 +341,9 @@ private:
     void lightFieldsChanged();
     void showLightLook();
     void lightPlaybackStarted();
+    void lightPlaybackTick();
+    void lightPlaybackEnded();
+    void buildLightShow(bool first);
     void lightPlaybackStopped();
 
     toolkit::Prompts& m_prompts;
@@ -373,4 +377,11 @@ private:
     std::shared_ptr<light::EditorLight> m_light;
     bool m_lightLookQueued = false;
     int m_lightKelvin = 6500;  // what the light showed while the white field holds no number
+    // The light's show of the playing effect, made a few seconds ahead of the playback:
+    // the next row to add, the play time made so far and when the show began.
+    std::shared_ptr<light::EffectShowBuilder> m_lightBuilder;
+    const light::EditorLight* m_lightBuilderFor = nullptr;  // the light it is made for
+    std::size_t m_lightNextRow = 0;
+    std::int64_t m_lightBuiltMs = 0;
+    std::int64_t m_lightShowStart = 0;
 };

@@ -43,6 +43,12 @@ void TRGB::lightFieldsChanged() {
     if (!m_light || m_lightLookQueued) {
         return;
     }
+    // During playback the light plays its show and takes the fields only at its end:
+    // each tick hands them on once the step is shown (lightPlaybackTick), without an
+    // event of its own.
+    if (PlayTimer.isEnabled()) {
+        return;
+    }
     m_lightLookQueued = true;
     QMetaObject::invokeMethod(
         this,
@@ -79,19 +85,92 @@ void TRGB::lightPlaybackStarted() {
     if (due >= 0 && due - period <= start && start - (due - period) <= period) {
         start = due - period;
     }
-    // The rows as the table holds them: a walk over their cells costs little per row,
-    // also for an effect of a million steps.
+    m_lightShowStart = start;
+    m_lightBuilder = std::make_shared<light::EffectShowBuilder>(m_light->settings().layout);
+    m_lightBuilderFor = m_light.get();
+    m_lightNextRow = 0;
+    m_lightBuiltMs = 0;
+    buildLightShow(true);
+}
+
+namespace {
+
+// How far ahead of the playback the light's show is made: longer than any stall of
+// the window, which would otherwise hold the light's next step back.
+constexpr std::int64_t kLightLeadMs = 8000;
+// At most this many rows at a time (a few milliseconds of the window's time), so that
+// Play on a long effect does not hold the window.
+constexpr std::size_t kLightRowsAtOnce = 16384;
+
+}  // namespace
+
+void TRGB::lightPlaybackTick() {
+    if (!m_light) {
+        return;
+    }
+    showLightLook();
+    if (!m_lightBuilder) {
+        return;
+    }
+    if (m_lightBuilderFor != m_light.get()) {
+        m_lightBuilder.reset();  // a light set anew during playback plays from the next Play
+        return;
+    }
+    // Topped up once half the lead is played, in pieces of half the lead.
+    const std::int64_t playedMs = (light::EditorLight::now() - m_lightShowStart) / 1'000'000;
+    if (m_lightBuiltMs - playedMs < kLightLeadMs / 2) {
+        buildLightShow(false);
+    }
+}
+
+void TRGB::buildLightShow(bool first) {
+    // The rows as the table holds them now, a few seconds ahead of the window's playback
+    // (which reads each row as it reaches it).
     const model::StepList& rows = StringGrid1->rows();
-    light::EffectShowBuilder builder(m_light->settings().layout);
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (!builder.add(row, rows[row])) {
+    const std::int64_t playedMs = (light::EditorLight::now() - m_lightShowStart) / 1'000'000;
+    bool complete = false;
+    for (std::size_t made = 0; made < kLightRowsAtOnce; ++made) {
+        if (m_lightNextRow >= rows.size()) {
+            complete = true;
             break;
         }
+        if (m_lightBuiltMs - playedMs >= kLightLeadMs) {
+            break;
+        }
+        const std::size_t row = m_lightNextRow++;
+        if (!m_lightBuilder->add(row, rows[row])) {
+            complete = true;  // a held step: nothing after it is ever shown
+            break;
+        }
+        m_lightBuiltMs += m_lightBuilder->show().steps.back().intervalMs;
     }
-    m_light->play(builder.take(), start);
+    complete = complete || m_lightNextRow >= rows.size();
+    light::EffectShow part = m_lightBuilder->takeSoFar();
+    if (complete) {
+        m_lightBuilder.reset();
+    }
+    if (first) {
+        m_light->play(std::move(part), m_lightShowStart, complete);
+    } else {
+        m_light->playMore(std::move(part.steps), complete);
+    }
+}
+
+void TRGB::lightPlaybackEnded() {
+    // The window's run ended before the light's show was all made (rows deleted while it
+    // played, say): the light plays what it has and then shows the fields, as the window.
+    if (m_lightBuilder) {
+        if (m_light && m_lightBuilderFor == m_light.get()) {
+            m_light->playMore({}, true);
+        }
+        m_lightBuilder.reset();
+    }
+    // What the fields show now (the draft again, say), as any change of them.
+    lightFieldsChanged();
 }
 
 void TRGB::lightPlaybackStopped() {
+    m_lightBuilder.reset();
     if (m_light) {
         m_light->stop();
     }

@@ -57,6 +57,7 @@ void TRGB::PlayTimerTimer() {
     }
     PlayTimer.setInterval(rowDuration(selected));
     showPlayingRow();
+    lightPlaybackTick();
 }
 
 void TRGB::StopImgClick() {
@@ -69,6 +70,7 @@ void TRGB::StopImgClick() {
 void TRGB::endPlayback() {
     PlayImg2->hide();
     PlayTimer.setEnabled(false);
+    lightPlaybackEnded();
     const std::optional<recovery::Fields> before = std::move(m_fieldsBeforePlay);
     m_fieldsBeforePlay.reset();
     if (before && m_draftBeforePlay) {

@@ -91,11 +91,18 @@ DmxSender::DmxSender(const Target& target, const QString& sourceName) : m_target
     // Receivers keep the last sequence number per source: a run must not start
     // where an earlier one left off.
     m_header.sequence = static_cast<std::uint8_t>(QRandomGenerator::system()->bounded(256));
-    // Bound now, so that the first frame does not wait for the socket to be made.
-    m_socket.bind(target.address.protocol() == QAbstractSocket::IPv6Protocol
-                      ? QHostAddress(QHostAddress::AnyIPv6)
-                      : QHostAddress(QHostAddress::AnyIPv4),
-                  0);
+    // Bound now, so that the first frame does not wait for the socket to be made. The
+    // system picks the port to send from; where it has none left (every one in use),
+    // the sender is not ready and says why.
+    if (!m_socket.bind(target.address.protocol() == QAbstractSocket::IPv6Protocol
+                           ? QHostAddress(QHostAddress::AnyIPv6)
+                           : QHostAddress(QHostAddress::AnyIPv4),
+                       0)) {
+        m_failure = SendFailure::Lasting;
+        m_error = m_socket.errorString();
+        return;
+    }
+    m_ready = true;
     if (target.address.isMulticast()) {
         m_socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
     }
@@ -130,9 +137,11 @@ DmxSender::DmxSender(const Target& target, const QString& sourceName) : m_target
 
 bool DmxSender::write(const QByteArray& packet) {
     const qintptr fd = m_socket.socketDescriptor();
-    if (fd == -1) {
+    if (!m_ready || fd == -1) {
         m_failure = SendFailure::Lasting;
-        m_error = m_socket.errorString();
+        if (m_error.isEmpty()) {
+            m_error = m_socket.errorString();
+        }
         return false;
     }
     [[maybe_unused]] bool refusedOnce = false;

@@ -40,6 +40,8 @@ public:
     // Ends an sACN stream: the last data again, marked as terminated, three times.
     bool finish();
 
+    // Whether the socket could be made and bound; errorString() tells why not.
+    bool isReady() const { return m_ready; }
     // The system's reason for the last refusal.
     const QString& errorString() const { return m_error; }
     // The kind of the last send's failure (None after a send that went out).
@@ -62,6 +64,7 @@ private:
     alignas(8) unsigned char m_to[128]{};
     int m_toLength = 0;
     bool m_connected = false;
+    bool m_ready = false;
 };
 
 // The multicast group of an sACN universe as an address.

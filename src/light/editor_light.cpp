@@ -30,6 +30,7 @@ class NetworkOutput : public FrameOutput {
 public:
     explicit NetworkOutput(const DmxSender::Target& target)
         : m_target(target), m_sender(target, QStringLiteral("Brevanto")) {}
+    bool ready() const { return m_sender.isReady(); }
     bool send(const DmxData& data) override { return m_sender.send(data, kDmxSlots); }
     bool finish() override { return m_sender.finish(); }
     std::string error() const override {
@@ -49,7 +50,13 @@ std::unique_ptr<FrameOutput> makeNetworkOutput(const LightSettings& settings, st
     if (!target) {
         return nullptr;
     }
-    return std::make_unique<NetworkOutput>(*target);
+    auto output = std::make_unique<NetworkOutput>(*target);
+    // No port to send from (all in use, say): made again later, as a host not found.
+    if (!output->ready()) {
+        error = output->error();
+        return nullptr;
+    }
+    return output;
 }
 
 // The show's time: waits end early when the light is wanted for something else.
@@ -98,6 +105,48 @@ private:
     std::int64_t m_leadNs = kLeadNs;
 };
 
+// The steps of the show being played: the first ones came with Play, the window hands
+// on the others ahead of the playback as it makes them.
+class EditorLight::Feed : public ShowFeed {
+public:
+    Feed(EditorLight& light, std::vector<ShowStep> first)
+        : m_light(light), m_steps(std::move(first)) {}
+
+    const ShowStep* next(std::size_t index, bool& cut) override {
+        cut = false;
+        while (index - m_base >= m_steps.size()) {
+            std::unique_lock<std::mutex> lock(m_light.m_mutex);
+            for (;;) {
+                if (m_light.m_pending & (kQuit | kStop | kPlay)) {
+                    m_light.m_feedWaits = false;
+                    cut = true;
+                    return nullptr;
+                }
+                if (!m_light.m_more.empty()) {
+                    break;
+                }
+                if (m_light.m_showComplete) {
+                    m_light.m_feedWaits = false;
+                    return nullptr;
+                }
+                // The window is behind (a long stall of its own): the step comes late.
+                m_light.m_feedWaits = true;
+                m_light.m_changed.wait(lock);
+            }
+            m_light.m_feedWaits = false;
+            m_base += m_steps.size();
+            m_steps = std::move(m_light.m_more.front());
+            m_light.m_more.pop_front();
+        }
+        return &m_steps[index - m_base];
+    }
+
+private:
+    EditorLight& m_light;
+    std::vector<ShowStep> m_steps;  // from step m_base on
+    std::size_t m_base = 0;
+};
+
 std::int64_t EditorLight::now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -135,20 +184,39 @@ void EditorLight::showLook(const Look& look) {
     }
 }
 
-void EditorLight::play(EffectShow show, std::int64_t startNs) {
+void EditorLight::play(EffectShow show, std::int64_t startNs, bool complete) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_show = std::move(show);
         m_showStart = startNs;
+        m_more.clear();
+        m_showComplete = complete;
         m_pending |= kPlay;
         m_pending &= ~static_cast<unsigned>(kStop);
     }
     m_changed.notify_all();
 }
 
+void EditorLight::playMore(std::vector<ShowStep> steps, bool complete) {
+    bool waits = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!steps.empty()) {
+            m_more.push_back(std::move(steps));
+        }
+        m_showComplete = complete;
+        waits = m_feedWaits;
+    }
+    if (waits) {
+        m_changed.notify_all();
+    }
+}
+
 void EditorLight::stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_more.clear();
+        m_showComplete = true;
         m_pending |= kStop;
         // A Play not begun yet is called off with it.
         m_pending &= ~static_cast<unsigned>(kPlay);
@@ -255,7 +323,9 @@ void EditorLight::run() {
             // As brev play runs an effect: from a dark fixture, the Smooth channels of
             // the first step fading in.
             clock.endWaitsOn(kUrgent);
-            player.play(show->steps, options, showStart, ChannelValues{});
+            Feed feed(*this, std::move(show->steps));
+            show.reset();
+            player.play(feed, options, showStart, ChannelValues{});
             continue;  // the end of the run, Stop or another Play: the fields again
         }
         const ChannelValues values =

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,8 +57,11 @@ public:
 
     // What the value fields show; on the wire within a frame while nothing plays.
     void showLook(const Look& look);
-    // Plays the show from startNs (on now()'s clock), as brev play plays it.
-    void play(EffectShow show, std::int64_t startNs);
+    // Plays the show from startNs (on now()'s clock), as brev play plays it. A show
+    // that is not `complete` goes on with the steps playMore() hands on.
+    void play(EffectShow show, std::int64_t startNs, bool complete = true);
+    // The next steps of the show the last play() began, and whether they end it.
+    void playMore(std::vector<ShowStep> steps, bool complete);
     // Back to the value fields.
     void stop();
 
@@ -67,6 +71,7 @@ public:
 
 private:
     class Clock;
+    class Feed;
     enum Wake : unsigned { kQuit = 1, kStop = 2, kPlay = 4, kLook = 8 };
     void run();
     void sendFrame(const ChannelValues& values, std::int64_t dueNs);
@@ -85,6 +90,9 @@ private:
     bool m_hasLook = false;
     std::optional<EffectShow> m_show;
     std::int64_t m_showStart = 0;
+    std::deque<std::vector<ShowStep>> m_more;  // the show's next steps, in order
+    bool m_showComplete = true;
+    bool m_feedWaits = false;  // the light's thread waits for m_more
 
     // The light's thread alone.
     std::unique_ptr<FrameOutput> m_output;

@@ -44,6 +44,12 @@ public:
 
     const EffectShow& show() const { return m_show; }
     EffectShow take() { return std::move(m_show); }
+    // The rows added since the last call, for a show handed on in parts.
+    EffectShow takeSoFar() {
+        EffectShow part = std::move(m_show);
+        m_show = EffectShow{};
+        return part;
+    }
 
 private:
     Layout m_layout;

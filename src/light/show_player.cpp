@@ -85,73 +85,107 @@ bool ShowPlayer::playFrom(const std::vector<ShowStep>& steps, const ShowOptions&
     std::int64_t start = startNs;
     for (int loop = 0; options.loops == 0 || loop < options.loops; ++loop) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
-            const ShowStep& step = steps[i];
-            if (!m_clock.waitUntil(start)) {
+            if (!playStep(i, steps[i], options, start)) {
                 return false;
             }
-            const std::int64_t length = std::int64_t{step.intervalMs} * kNsPerMs;
-            // A step that begins a whole step late (the machine stalled) gets its full
-            // length from now, as the window's playback timer does, instead of a burst.
-            const std::int64_t now = m_clock.now();
-            if (length > 0 && now - start >= length) {
-                start = now;
-            }
-            if (m_stepStarted) {
-                m_stepStarted(i);
-            }
-            const ChannelValues from = m_shown;
-            bool fades = false;
-            ChannelValues first = step.values;
-            for (int c = 0; c < options.channels; ++c) {
-                if (step.smooth[c]) {
-                    first[c] = from[c];
-                    fades |= from[c] != step.values[c];
-                }
-            }
-            send(start, first);
-            if (length <= 0) {
-                // Held until the show is ended.
-                while (refreshUntil(m_lastSent + 2 * options.refreshNs, options)) {
-                }
-                return false;
-            }
-            const std::int64_t end = start + length;
-            if (fades && length > 0) {
-                for (std::int64_t k = 1;; ++k) {
-                    std::int64_t due = start + frameOffset(k, options.fps);
-                    if (due >= end) {
-                        break;
-                    }
-                    if (!m_clock.waitUntil(due)) {
-                        return false;
-                    }
-                    // Frames whose time has passed are skipped, not sent in a burst.
-                    const std::int64_t at = m_clock.now();
-                    while (start + frameOffset(k + 1, options.fps) <= at &&
-                           start + frameOffset(k + 1, options.fps) < end) {
-                        ++k;
-                        due = start + frameOffset(k, options.fps);
-                    }
-                    ChannelValues values = step.values;
-                    for (int c = 0; c < options.channels; ++c) {
-                        if (step.smooth[c]) {
-                            values[c] = fadeValue(from[c], step.values[c], due - start, length);
-                        }
-                    }
-                    send(due, values);
-                }
-                m_shown = step.values;  // the fade ends at the step's end
-            } else if (!refreshUntil(end, options)) {
-                return false;
-            }
-            m_shown = step.values;
-            start = end;
         }
     }
+    return finishRun(options, start);
+}
+
+bool ShowPlayer::play(ShowFeed& feed, const ShowOptions& options, std::int64_t startNs,
+                      const ChannelValues& fromValues) {
+    m_shown = fromValues;
+    m_sentAny = false;
+    m_repeats = options.repeats;
+    std::int64_t start = startNs;
+    std::size_t i = 0;
+    for (;; ++i) {
+        bool cut = false;
+        const ShowStep* step = feed.next(i, cut);
+        if (cut) {
+            return false;
+        }
+        if (!step) {
+            break;
+        }
+        if (!playStep(i, *step, options, start)) {
+            return false;
+        }
+    }
+    return i == 0 || finishRun(options, start);
+}
+
+bool ShowPlayer::finishRun(const ShowOptions& options, std::int64_t endNs) {
+    if (!m_clock.waitUntil(endNs)) {
+        return false;
+    }
+    send(endNs, options.blackout ? ChannelValues{} : m_shown);
+    return true;
+}
+
+bool ShowPlayer::playStep(std::size_t i, const ShowStep& step, const ShowOptions& options,
+                          std::int64_t& start) {
     if (!m_clock.waitUntil(start)) {
         return false;
     }
-    send(start, options.blackout ? ChannelValues{} : m_shown);
+    const std::int64_t length = std::int64_t{step.intervalMs} * kNsPerMs;
+    // A step that begins a whole step late (the machine stalled) gets its full
+    // length from now, as the window's playback timer does, instead of a burst.
+    const std::int64_t now = m_clock.now();
+    if (length > 0 && now - start >= length) {
+        start = now;
+    }
+    if (m_stepStarted) {
+        m_stepStarted(i);
+    }
+    const ChannelValues from = m_shown;
+    bool fades = false;
+    ChannelValues first = step.values;
+    for (int c = 0; c < options.channels; ++c) {
+        if (step.smooth[c]) {
+            first[c] = from[c];
+            fades |= from[c] != step.values[c];
+        }
+    }
+    send(start, first);
+    if (length <= 0) {
+        // Held until the show is ended.
+        while (refreshUntil(m_lastSent + 2 * options.refreshNs, options)) {
+        }
+        return false;
+    }
+    const std::int64_t end = start + length;
+    if (fades && length > 0) {
+        for (std::int64_t k = 1;; ++k) {
+            std::int64_t due = start + frameOffset(k, options.fps);
+            if (due >= end) {
+                break;
+            }
+            if (!m_clock.waitUntil(due)) {
+                return false;
+            }
+            // Frames whose time has passed are skipped, not sent in a burst.
+            const std::int64_t at = m_clock.now();
+            while (start + frameOffset(k + 1, options.fps) <= at &&
+                   start + frameOffset(k + 1, options.fps) < end) {
+                ++k;
+                due = start + frameOffset(k, options.fps);
+            }
+            ChannelValues values = step.values;
+            for (int c = 0; c < options.channels; ++c) {
+                if (step.smooth[c]) {
+                    values[c] = fadeValue(from[c], step.values[c], due - start, length);
+                }
+            }
+            send(due, values);
+        }
+        m_shown = step.values;  // the fade ends at the step's end
+    } else if (!refreshUntil(end, options)) {
+        return false;
+    }
+    m_shown = step.values;
+    start = end;
     return true;
 }
 

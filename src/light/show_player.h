@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -40,6 +41,15 @@ public:
     virtual bool waitUntil(std::int64_t dueNs) = 0;
 };
 
+// The steps of a show that is still being made, handed out one by one.
+class ShowFeed {
+public:
+    virtual ~ShowFeed() = default;
+    // The step at `index` (asked in order, from 0), valid until the next call; none
+    // at the show's end, or with `cut` set when the show is to end before it.
+    virtual const ShowStep* next(std::size_t index, bool& cut) = 0;
+};
+
 struct Frame {
     std::int64_t dueNs;
     ChannelValues values;
@@ -60,6 +70,9 @@ public:
     // the first step's Smooth channels fading from `fromValues`.
     bool play(const std::vector<ShowStep>& steps, const ShowOptions& options, std::int64_t startNs,
               const ChannelValues& fromValues);
+    // The same, once, for steps that come from a feed as they are made.
+    bool play(ShowFeed& feed, const ShowOptions& options, std::int64_t startNs,
+              const ChannelValues& fromValues);
     // Refreshes the last frame until a wait is cut short (between runs).
     void keepShowing(const ShowOptions& options);
     // Sends zeros at once, as the fixture's last frame.
@@ -73,6 +86,12 @@ public:
 private:
     bool playFrom(const std::vector<ShowStep>& steps, const ShowOptions& options,
                   std::int64_t startNs);
+    // One step from `start`, which it moves to the step's end; false when a wait was
+    // cut short or the step holds the show.
+    bool playStep(std::size_t i, const ShowStep& step, const ShowOptions& options,
+                  std::int64_t& start);
+    // The run's last frame, at its end.
+    bool finishRun(const ShowOptions& options, std::int64_t endNs);
     void send(std::int64_t dueNs, const ChannelValues& values);
     bool refreshUntil(std::int64_t endNs, const ShowOptions& options);
 

@@ -379,3 +379,314 @@ TEST(EditorLight, TheEndSendsTheLastFrameAgainOrZerosAndEndsTheStream) {
         }
     }
 }
+
+namespace {
+
+// Hands a show's steps out in parts of the given sizes, as the window hands them on.
+class PartsFeed : public light::ShowFeed {
+public:
+    PartsFeed(const std::vector<light::ShowStep>& steps, std::vector<size_t> sizes) {
+        size_t at = 0;
+        for (const size_t size : sizes) {
+            m_parts.emplace_back(
+                steps.begin() + static_cast<long>(at),
+                steps.begin() + static_cast<long>(std::min(at + size, steps.size())));
+            at = std::min(at + size, steps.size());
+        }
+        m_parts.emplace_back(steps.begin() + static_cast<long>(at), steps.end());
+    }
+    const light::ShowStep* next(size_t index, bool& cut) override {
+        cut = false;
+        while (index - m_base >= m_parts[m_part].size()) {
+            if (m_part + 1 == m_parts.size()) {
+                return nullptr;
+            }
+            m_base += m_parts[m_part].size();
+            m_parts[m_part].clear();  // a part played is gone
+            ++m_part;
+        }
+        return &m_parts[m_part][index - m_base];
+    }
+
+private:
+    std::vector<std::vector<light::ShowStep>> m_parts;
+    size_t m_part = 0;
+    size_t m_base = 0;
+};
+
+}  // namespace
+
+TEST(ShowFeed, AShowHandedOnInPartsSendsTheFramesOfTheWholeShow) {
+    const std::vector<light::ShowStep> steps = {
+        showStep(300, {255, 0, 0, 0}, false), showStep(400, {0, 128, 0, 128}, true),
+        showStep(20, {0, 0, 255, 0}, false),  showStep(35, {9, 0, 255, 7}, true),
+        showStep(200, {0, 0, 0, 0}, true),    showStep(1, {1, 2, 3, 4}, false)};
+    light::ShowOptions options;
+    options.channels = 4;
+    options.fps = 44;
+    const auto expected = brevPlayFrames(steps, options);
+    struct Case {
+        const char* name;
+        std::vector<size_t> sizes;
+    } cases[] = {{"all at once", {}},
+                 {"one by one", {1, 1, 1, 1, 1}},
+                 {"empty parts between", {0, 2, 0, 0, 3}},
+                 {"all in the last", {0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExactClock clock;
+        clock.m_end = expected.back().dueNs;
+        std::vector<light::Frame> got;
+        light::ShowPlayer player(clock, [&](const light::Frame& f) { got.push_back(f); });
+        PartsFeed feed(steps, c.sizes);
+        EXPECT_TRUE(player.play(feed, options, 0, ChannelValues{}));
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].dueNs, expected[i].dueNs);
+            EXPECT_EQ(got[i].values, expected[i].values);
+        }
+    }
+}
+
+TEST(EditorLight, AShowHandedOnInPartsPlaysAsAWholeAndAStopEndsItsWaitForMore) {
+    light::LightSettings s = settings();
+    s.fps = 20;
+    Rig rig(s);
+    const light::Look fields = look(9, 9, 9, 0);
+    rig.light->showLook(fields);
+    ASSERT_TRUE(rig.wire.waitFor([&] { return !rig.wire.frames.empty(); }));
+    const size_t before = rig.frameCount();
+
+    const std::vector<light::ShowStep> steps = {
+        showStep(300, {255, 0, 0, 0}, false), showStep(400, {0, 128, 0, 128}, true),
+        showStep(200, {0, 0, 255, 0}, false), showStep(150, {40, 0, 0, 0}, true)};
+    light::ShowOptions options;
+    options.channels = 4;
+    options.fps = 20;
+    const auto expected = brevPlayFrames(steps, options);
+    const std::int64_t start = EditorLight::now() + 50 * kMs;
+    light::EffectShow first;
+    first.steps = {steps[0]};
+    rig.light->play(first, start, false);
+    rig.light->playMore({steps[1], steps[2]}, false);
+    // The last part while the light plays the ones before it.
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(start + 500 * kMs)));
+    rig.light->playMore({steps[3]}, true);
+    ASSERT_TRUE(
+        rig.wire.waitFor([&] { return rig.wire.frames.size() >= before + expected.size(); }));
+    {
+        std::lock_guard<std::mutex> lock(rig.wire.mutex);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Wire::Sent& sent = rig.wire.frames[before + i];
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(sent.data[static_cast<size_t>(c)],
+                          expected[i].values[static_cast<size_t>(c)]);
+            }
+            EXPECT_GE(sent.at, start + expected[i].dueNs);
+        }
+    }
+    // The run's end gives the light back to the fields.
+    ASSERT_TRUE(rig.wire.waitFor(
+        [&] { return !rig.wire.frames.empty() && rig.wire.frames.back().data[0] == 9; }));
+
+    // A show whose next part never comes: the light waits for it on the last step's
+    // values, and Stop gives back the fields at once.
+    light::EffectShow unfinished;
+    unfinished.steps = {showStep(30, {50, 60, 70, 80}, false)};
+    rig.light->play(unfinished, EditorLight::now(), false);
+    ASSERT_TRUE(rig.wire.waitFor(
+        [&] { return !rig.wire.frames.empty() && rig.wire.frames.back().data[0] == 50; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rig.light->stop();
+    ASSERT_TRUE(rig.wire.waitFor(
+        [&] { return !rig.wire.frames.empty() && rig.wire.frames.back().data[0] == 9; }));
+
+    // And the light ends (the window closes) while it waits for a part.
+    rig.light->play(unfinished, EditorLight::now(), false);
+    ASSERT_TRUE(rig.wire.waitFor(
+        [&] { return !rig.wire.frames.empty() && rig.wire.frames.back().data[0] == 50; }));
+    rig.light.reset();
+}
+
+#ifdef __linux__
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+constexpr int kSkipped = 77;
+
+bool writeText(const char* path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    file.flush();
+    return bool(file);
+}
+
+// A network of this process's own: only the loopback, and one port to send from.
+bool ownNetworkWithOnePort(std::uint16_t port) {
+    if (::unshare(CLONE_NEWNET) != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0 ||
+            !writeText("/proc/self/setgroups", "deny") ||
+            !writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            return false;
+        }
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq lo{};
+    std::strcpy(lo.ifr_name, "lo");
+    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &lo) == 0 &&
+                    (lo.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    const std::string range = std::to_string(port) + " " + std::to_string(port);
+    return up && writeText("/proc/sys/net/ipv4/ip_local_port_range", range);
+}
+
+int udpSocketOn(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        return -1;
+    }
+    return fd;
+}
+
+#define CHILD_CHECK(condition)                                                   \
+    do {                                                                         \
+        if (!(condition)) {                                                      \
+            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition); \
+            return 1;                                                            \
+        }                                                                        \
+    } while (0)
+
+// In a process of its own: every port to send from is held on 127.0.0.1 first.
+int portInUseRun() {
+    constexpr std::uint16_t kOnlyPort = 40000;
+    constexpr std::uint16_t kReceiverPort = 6454;
+    if (!ownNetworkWithOnePort(kOnlyPort)) {
+        return kSkipped;
+    }
+    const int held = udpSocketOn(kOnlyPort);
+    const int receiver = udpSocketOn(kReceiverPort);
+    CHILD_CHECK(held >= 0 && receiver >= 0);
+
+    std::mutex mutex;
+    std::vector<std::pair<std::int64_t, std::string>> faults;
+    light::LightSettings s;
+    s.host = "127.0.0.1";
+    s.port = kReceiverPort;
+    s.fps = 40;
+    auto lamp = std::make_unique<EditorLight>(s, [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        faults.emplace_back(EditorLight::now(), line);
+    });
+    const std::int64_t began = EditorLight::now();
+    lamp->showLook(look(200, 0, 0, 0));
+    // Told when the light began and again when it tried again a second or so later.
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> lock(mutex);
+        if (faults.size() >= 2) {
+            break;
+        }
+    }
+    const auto received = [&] {
+        unsigned char data[600];
+        bool red = false;
+        for (ssize_t got; (got = ::recv(receiver, data, sizeof data, 0)) >= 0;) {
+            red |= got > 18 && data[18] == 200;
+        }
+        return red;
+    };
+    CHILD_CHECK(!received());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::int64_t seconds = (EditorLight::now() - began) / 1'000'000'000;
+        CHILD_CHECK(faults.size() >= 2);
+        CHILD_CHECK(faults.size() <= static_cast<size_t>(seconds) + 1);
+        for (size_t i = 0; i < faults.size(); ++i) {
+            std::fprintf(stderr, "fault: %s\n", faults[i].second.c_str());
+            CHILD_CHECK(faults[i].second.rfind("cannot send to 127.0.0.1: ", 0) == 0);
+            CHILD_CHECK(faults[i].second.find("in use") != std::string::npos);
+            CHILD_CHECK(i == 0 || faults[i].first - faults[i - 1].first >= 990 * kMs);
+        }
+    }
+    // The port is free again: the light's next try reaches the receiver.
+    ::close(held);
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        reached = received();
+    }
+    CHILD_CHECK(reached);
+    lamp.reset();
+    ::close(receiver);
+    return 0;
+}
+
+}  // namespace
+
+TEST(EditorLight, NoPortToSendFromIsToldAtMostOnceASecondAndTriedAgain) {
+    // The run needs a process of its own with one thread, made afresh: this program
+    // again, for this test alone.
+    if (std::getenv("BREVANTO_TEST_OWN_NETWORK")) {
+        const int result = portInUseRun();
+        if (result == kSkipped) {
+            std::_Exit(kSkipped);
+        }
+        EXPECT_EQ(result, 0) << "see the lines above";
+        return;
+    }
+    std::string filter = "--gtest_filter=";
+    filter += testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    filter += ".";
+    filter += testing::UnitTest::GetInstance()->current_test_info()->name();
+    // Made before the fork: the child only calls exec.
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e) {
+        environment.push_back(*e);
+    }
+    std::string own = "BREVANTO_TEST_OWN_NETWORK=1";
+    environment.push_back(own.data());
+    environment.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>("light_tests"), filter.data(), nullptr};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execve("/proc/self/exe", argv, environment.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kSkipped) {
+        GTEST_SKIP() << "no network namespace of the test's own here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the lines above";
+}
+
+#endif
