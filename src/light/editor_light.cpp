@@ -4,8 +4,6 @@
 #include <chrono>
 #include <vector>
 
-#include "light/dmx_sender.h"
-
 #ifdef __linux__
 #include <pthread.h>
 #include <sched.h>
@@ -26,31 +24,7 @@ constexpr std::int64_t kLeadNs = 20'000;
 // the clock at all, which would cost as much processor time again as the frame.
 constexpr std::int64_t kRealtimeLeadNs = 0;
 
-class NetworkOutput : public FrameOutput {
-public:
-    explicit NetworkOutput(const DmxSender::Target& target)
-        : m_target(target), m_sender(target, QStringLiteral("Brevanto")) {}
-    bool send(const DmxData& data) override { return m_sender.send(data, kDmxSlots); }
-    bool finish() override { return m_sender.finish(); }
-    std::string error() const override {
-        return "cannot send to " + m_target.address.toString().toStdString() + ": " +
-               m_sender.errorString().toStdString();
-    }
-
-private:
-    DmxSender::Target m_target;
-    DmxSender m_sender;
-};
-
 }  // namespace
-
-std::unique_ptr<FrameOutput> makeNetworkOutput(const LightSettings& settings, std::string& error) {
-    const auto target = targetOf(settings, &error);
-    if (!target) {
-        return nullptr;
-    }
-    return std::make_unique<NetworkOutput>(*target);
-}
 
 // The show's time: waits end early when the light is wanted for something else.
 class EditorLight::Clock : public ShowClock {
