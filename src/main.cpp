@@ -1,6 +1,9 @@
 #include <iostream>
 
+#include <functional>
+
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include "ImgForm_U.h"
@@ -13,6 +16,48 @@
 #include "toolkit/layout_font.h"
 #include "toolkit/prompts.h"
 #include "toolkit/session_bus.h"
+
+namespace {
+
+// Runs a step of the start once the window has drawn its first frame, in a turn
+// of the event loop of its own, so that the frame does not wait for it.
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWidget& window, std::function<void()> step)
+        : QObject(&window), m_step(std::move(step)) {
+        window.installEventFilter(this);
+    }
+
+    // Until now the frame did not matter: a box of the start (a file that could
+    // not be opened) runs its own event loop, and the step waits for it to end.
+    void arm() {
+        m_armed = true;
+        if (m_painted) {
+            run();
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            watched->removeEventFilter(this);
+            if (m_armed) {
+                run();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The window's paint is flushed to the screen when its paint events are done.
+    void run() { QTimer::singleShot(0, this, m_step); }
+
+    std::function<void()> m_step;
+    bool m_painted = false;
+    bool m_armed = false;
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // The program takes the light's options and an effect file to open, and none of
@@ -48,10 +93,13 @@ int main(int argc, char* argv[]) {
     window.setPicker(&picker);
     window.setLightChoice(lightChoice);
     QGuiApplication::setFont(platformFont);
-    // Unsaved work outlives a crash or a kill; what such an end left is offered.
+    // Unsaved work outlives a crash or a kill.
     window.keepRecoveryCopies();
+    // What such an end left is offered once the window shows itself, after the
+    // start's own boxes.
+    auto* offer = new AfterFirstFrame(
+        window, [&window] { toolkit::runGuarded([&] { window.offerLeftWork(); }); });
     startEditor(window, arguments->file);
-    QTimer::singleShot(0, &window,
-                       [&window] { toolkit::runGuarded([&] { window.offerLeftWork(); }); });
+    offer->arm();
     return QApplication::exec();
 }

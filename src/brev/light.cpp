@@ -12,6 +12,7 @@
 
 #include "brev/brev.h"
 #include "brev/play.h"
+#include "light/dmx_sender.h"
 #include "light/light_settings.h"
 #include "model/app_error.h"
 #include "toolkit/file_io.h"

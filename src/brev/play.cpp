@@ -33,6 +33,7 @@
 #include "light/dmx_sender.h"
 #include "light/effect_show.h"
 #include "light/light_settings.h"
+#include "light/network_target.h"
 #include "light/precise_clock.h"
 #include "model/app_error.h"
 #include "model/playback_run.h"

@@ -8,10 +8,9 @@
 #include <QUdpSocket>
 
 #include "light/dmx_packets.h"
+#include "light/protocol.h"
 
 namespace light {
-
-enum class Protocol { ArtNet, Sacn };
 
 // Why a datagram did not leave: for a while (a full buffer: the next try may pass) or
 // for good (no route, an unreachable host, no permission: every next try fails too).

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <vector>
 
-#include "light/dmx_sender.h"
-
 #ifdef __linux__
 #include <pthread.h>
 #include <sched.h>
@@ -26,38 +24,7 @@ constexpr std::int64_t kLeadNs = 20'000;
 // the clock at all, which would cost as much processor time again as the frame.
 constexpr std::int64_t kRealtimeLeadNs = 0;
 
-class NetworkOutput : public FrameOutput {
-public:
-    explicit NetworkOutput(const DmxSender::Target& target)
-        : m_target(target), m_sender(target, QStringLiteral("Brevanto")) {}
-    bool ready() const { return m_sender.isReady(); }
-    bool send(const DmxData& data) override { return m_sender.send(data, kDmxSlots); }
-    bool finish() override { return m_sender.finish(); }
-    std::string error() const override {
-        return "cannot send to " + m_target.address.toString().toStdString() + ": " +
-               m_sender.errorString().toStdString();
-    }
-
-private:
-    DmxSender::Target m_target;
-    DmxSender m_sender;
-};
-
 }  // namespace
-
-std::unique_ptr<FrameOutput> makeNetworkOutput(const LightSettings& settings, std::string& error) {
-    const auto target = targetOf(settings, &error);
-    if (!target) {
-        return nullptr;
-    }
-    auto output = std::make_unique<NetworkOutput>(*target);
-    // No port to send from (all in use, say): made again later, as a host not found.
-    if (!output->ready()) {
-        error = output->error();
-        return nullptr;
-    }
-    return output;
-}
 
 // The show's time: waits end early when the light is wanted for something else.
 class EditorLight::Clock : public ShowClock {

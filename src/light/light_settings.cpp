@@ -9,15 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
-#ifdef _WIN32
-#include <winsock2.h>
-// After winsock2.h, whose types it uses.
-#include <ws2tcpip.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
-#include <netdb.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -113,12 +108,12 @@ bool numberLike(const std::string& part) {
     return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::optional<QHostAddress> dottedQuad(const std::string& text) {
+std::optional<std::uint32_t> quadValue(const std::string& text) {
     const std::vector<std::string> parts = split(text, '.');
     if (parts.size() != 4) {
         return std::nullopt;
     }
-    quint32 address = 0;
+    std::uint32_t address = 0;
     for (const std::string& part : parts) {
         // No leading zeros: the C library reads "010" as eight.
         if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) {
@@ -128,24 +123,31 @@ std::optional<QHostAddress> dottedQuad(const std::string& text) {
         if (!value) {
             return std::nullopt;
         }
-        address = (address << 8) | static_cast<quint32>(*value);
+        address = (address << 8) | static_cast<std::uint32_t>(*value);
     }
-    return QHostAddress(address);
+    return address;
+}
+
+// An IPv6 address as Qt's address type reads it (blanks around it and runs of them
+// taken as one, a scope after the last '%'), through the same reader in Qt Core.
+bool isIPv6Address(const std::string& text) {
+    QString address = QString::fromStdString(text).simplified();
+    const qsizetype scope = address.lastIndexOf(u'%');
+    if (scope != -1) {
+        address.truncate(scope);
+    }
+    // A URL's host in brackets may also be an "IPvFuture" beginning with v.
+    if (!address.contains(u':') || address.startsWith(u'v') || address.startsWith(u'V')) {
+        return false;
+    }
+    QUrl url;
+    url.setHost(u'[' + address + u']', QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
 }
 
 std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
-
-#ifdef _WIN32
-void startWinsock() {
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    (void)started;
-}
-#endif
 
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -332,12 +334,7 @@ std::optional<std::string> hostTextProblem(const std::string& text) {
         return refused();
     }
     if (text.find(':') != std::string::npos) {
-        QHostAddress address;
-        if (address.setAddress(QString::fromStdString(text)) &&
-            address.protocol() == QAbstractSocket::IPv6Protocol) {
-            return std::nullopt;
-        }
-        return refused();
+        return isIPv6Address(text) ? std::nullopt : std::optional<std::string>(refused());
     }
     std::vector<std::string> labels = split(text, '.');
     if (labels.size() > 1 && labels.back().empty()) {
@@ -345,7 +342,7 @@ std::optional<std::string> hostTextProblem(const std::string& text) {
     }
     if (std::all_of(labels.begin(), labels.end(), numberLike)) {
         // What the C library would read as an address must be one in full.
-        return dottedQuad(text) ? std::nullopt : std::optional<std::string>(refused());
+        return quadValue(text) ? std::nullopt : std::optional<std::string>(refused());
     }
     for (const std::string& label : labels) {
         if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
@@ -362,66 +359,8 @@ std::optional<std::string> hostTextProblem(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<QHostAddress> lookUpHost(const std::string& text, bool ipv4Only, std::string* error) {
-    const auto fail = [&](const std::string& why) -> std::optional<QHostAddress> {
-        if (error) {
-            *error = why;
-        }
-        return std::nullopt;
-    };
-    const std::string notFound = std::string("cannot find the ") + (ipv4Only ? "IPv4 " : "") +
-                                 "address of " + inQuotes(text);
-    if (const auto why = hostTextProblem(text)) {
-        return fail(*why);
-    }
-    if (const auto quad = dottedQuad(text)) {
-        return quad;
-    }
-    if (text.find(':') != std::string::npos) {
-        if (ipv4Only) {
-            return fail(notFound);
-        }
-        QHostAddress address(QString::fromStdString(text));
-        return address;
-    }
-#ifdef _WIN32
-    startWinsock();
-#endif
-    addrinfo hints{};
-    hints.ai_family = ipv4Only ? AF_INET : AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int status = ::getaddrinfo(text.c_str(), nullptr, &hints, &found);
-    if (status != 0 || !found) {
-#ifdef _WIN32
-        // getaddrinfo() gives a Winsock error number.
-        const std::string reason = qt_error_string(status).toStdString();
-#else
-        const std::string reason =
-            status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status);
-#endif
-        return fail(notFound + ": " + reason);
-    }
-    std::optional<QHostAddress> first;
-    std::optional<QHostAddress> other;
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        QHostAddress address(a->ai_addr);
-        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-            if (!first) {
-                first = address;
-            }
-        } else if (!other && address.protocol() == QAbstractSocket::IPv6Protocol) {
-            other = address;
-        }
-    }
-    ::freeaddrinfo(found);
-    if (first) {
-        return first;
-    }
-    if (other && !ipv4Only) {
-        return other;
-    }
-    return fail(notFound);
+std::optional<std::uint32_t> dottedQuad(const std::string& text) {
+    return quadValue(text);
 }
 
 std::uint16_t portOf(const LightSettings& settings) {
@@ -429,23 +368,6 @@ std::uint16_t portOf(const LightSettings& settings) {
         return settings.port;
     }
     return settings.protocol == Protocol::ArtNet ? artnet::kPort : e131::kPort;
-}
-
-std::optional<DmxSender::Target> targetOf(const LightSettings& settings, std::string* error) {
-    DmxSender::Target target;
-    target.protocol = settings.protocol;
-    target.universe = settings.universe;
-    target.port = settings.port;
-    if (settings.protocol == Protocol::Sacn && settings.host.empty()) {
-        target.address = sacnMulticastAddress(settings.universe);
-        return target;
-    }
-    const auto address = lookUpHost(settings.host, settings.protocol == Protocol::ArtNet, error);
-    if (!address) {
-        return std::nullopt;
-    }
-    target.address = *address;
-    return target;
 }
 
 // ---- Command lines -----------------------------------------------------------------
@@ -862,8 +784,7 @@ std::string describeLight(const EditorLightChoice& choice) {
     if (s.protocol == Protocol::ArtNet) {
         line += "Art-Net to " + s.host;
     } else if (s.host.empty()) {
-        line += "sACN to the multicast group " +
-                sacnMulticastAddress(s.universe).toString().toStdString();
+        line += "sACN to the multicast group " + e131::multicastGroup(s.universe).toStdString();
     } else {
         line += "sACN to " + s.host;
     }

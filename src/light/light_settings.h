@@ -6,10 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include <QHostAddress>
-
-#include "light/dmx_sender.h"
 #include "light/fixture.h"
+#include "light/protocol.h"
 
 // Where the light goes and how: the options `brev play` and the editor share, and the
 // editor's settings file (the same words without their dashes, group [light]).
@@ -17,20 +15,20 @@ namespace light {
 
 struct LightSettings {
     Protocol protocol = Protocol::ArtNet;
-    std::string host;              // empty for sACN: the universe's multicast group
-    std::uint16_t universe = 0;    // Art-Net Port-Address from 0, sACN universe from 1
-    std::vector<int> addresses{1}; // each fixture's first channel, 1 to 512
+    std::string host;               // empty for sACN: the universe's multicast group
+    std::uint16_t universe = 0;     // Art-Net Port-Address from 0, sACN universe from 1
+    std::vector<int> addresses{1};  // each fixture's first channel, 1 to 512
     Layout layout = Layout::Rgbw;
     double fps = 44;
-    std::uint16_t port = 0;        // 0: the protocol's own
+    std::uint16_t port = 0;  // 0: the protocol's own
     bool blackout = false;
 };
 
 // What the editor was told about its light, and by whom.
 struct EditorLightChoice {
     std::optional<LightSettings> settings;  // none: nothing is ever sent
-    std::string origin;                     // "the command line", the settings file's path, or empty
-    std::vector<std::string> errors;        // each names the file and line; the light stays off
+    std::string origin;               // "the command line", the settings file's path, or empty
+    std::vector<std::string> errors;  // each names the file and line; the light stays off
 };
 
 // One line for people: where the light goes, or that it is off.
@@ -44,17 +42,12 @@ std::string describeLight(const EditorLightChoice& choice);
 // a typo never sends to some other host.
 std::optional<std::string> hostTextProblem(const std::string& text);
 
-// The address of a host text: a dotted quad or an IPv6 address as it stands, a name
-// through the system's resolver (IPv4 first; only IPv4 with ipv4Only). Prints nothing
-// and needs no event loop. On failure gives nothing and, in *error, why, as in
-// "cannot find the IPv4 address of \"name\"".
-std::optional<QHostAddress> lookUpHost(const std::string& text, bool ipv4Only, std::string* error);
+// The value of a dotted quad (four numbers from 0 to 255, none with a leading zero),
+// the first number in the highest byte; nothing for any other text.
+std::optional<std::uint32_t> dottedQuad(const std::string& text);
 
 // The UDP port the packets go to: the settings' own, or the protocol's.
 std::uint16_t portOf(const LightSettings& settings);
-
-// Where the sender sends: the host looked up, or the universe's multicast group.
-std::optional<DmxSender::Target> targetOf(const LightSettings& settings, std::string* error);
 
 // ---- The options on a command line ---------------------------------------------------
 

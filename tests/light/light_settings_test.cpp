@@ -17,6 +17,7 @@
 
 #include "../brev/brev_test_support.h"
 #include "light/light_settings.h"
+#include "light/network_target.h"
 
 namespace {
 
@@ -63,6 +64,57 @@ TEST(HostText, DottedQuadsNamesAndIpv6AreTakenShortNumericFormsRefused) {
             EXPECT_NE(problem->find("is not a dotted quad (four numbers from 0 to 255)"),
                       std::string::npos);
         }
+    }
+}
+
+// Texts with a colon are taken when Qt's address type reads them as IPv6, which the
+// settings are checked against without loading Qt Network.
+TEST(HostText, Ipv6TextsAreTakenExactlyWhereTheAddressTypeReadsThem) {
+    const char* texts[] = {
+        "::",
+        "::1",
+        "fe80::1%eth0",
+        "fe80::1%",
+        "2001:db8::7",
+        "1:2:3:4:5:6:7:8",
+        "1:2:3:4:5:6:7:8:9",
+        "1:2:3:4:5:6:7::",
+        "::ffff:1.2.3.4",
+        "::ffff:1.2.3",
+        "::ffff:256.1.1.1",
+        "::ffff:01.2.3.4",
+        "0001:0002::",
+        "00001::",
+        "1::2::3",
+        ":1",
+        "1:",
+        "::g",
+        " ::1 ",
+        "::1 %lo",
+        ":: 1",
+        "[::1]",
+        "::1]",
+        "v1.x:y",
+        "V7::1",
+        "%::1",
+        "::1%a%b",
+        "1.2.3.4%a:b",
+        "fe80::1%25eth0",
+        "2001:DB8::A",
+        "::1.2.3.4",
+        "1::1.2.3.4",
+        "1:2:3:4:5:6:1.2.3.4",
+        "1:2:3:4:5:6:7:1.2.3.4",
+        "12345::",
+        ":::",
+        "1:::2",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        QHostAddress address;
+        const bool readAsIpv6 = address.setAddress(QString::fromUtf8(text)) &&
+                                address.protocol() == QAbstractSocket::IPv6Protocol;
+        EXPECT_EQ(!light::hostTextProblem(text).has_value(), readAsIpv6);
     }
 }
 

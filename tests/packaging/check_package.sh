@@ -12,7 +12,7 @@ fail() {
     exit 1
 }
 
-for tool in lintian dpkg-buildflags dpkg-deb readelf; do
+for tool in lintian dpkg-buildflags dpkg-deb dpkg-architecture readelf; do
     # A missing tool is a failure, never a skip: scripts/deps installs them all.
     command -v "$tool" >/dev/null || fail "'$tool' is not installed (see scripts/deps)"
 done
@@ -42,10 +42,11 @@ if grep -E '^I: .*(hardening-|binary-has-unneeded-section|no-manual-page)' <<<"$
     fail "lintian finds the binaries unhardened or not fully stripped"
 fi
 
-# What a user gets: both programs with their manual pages, and the files that
-# make effect files open in the editor.
+# What a user gets: both programs with their manual pages, the module the
+# editor's light sends with, and the files that make effect files open in the editor.
 contents="$(dpkg-deb -c "$DEB")"
 for path in usr/bin/brevanto usr/bin/brev usr/share/man/man1/brevanto.1.gz \
+    "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/brevanto/brevanto-network.so" \
     usr/share/man/man1/brev.1.gz usr/share/mime/packages/brevanto.xml \
     usr/share/applications/brevanto.desktop usr/share/doc/brevanto/copyright \
     usr/share/doc/brevanto/changelog.Debian.gz; do

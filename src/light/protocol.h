@@ -1,0 +1,7 @@
+#pragma once
+
+namespace light {
+
+enum class Protocol { ArtNet, Sacn };
+
+}  // namespace light
