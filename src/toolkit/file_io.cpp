@@ -565,7 +565,16 @@ void removeAbandonedNewFiles(const QString& prefix) {
         }
     }
     const uid_t user = ::geteuid();
+    const auto isLeftover = [user](const struct stat& st) {
+        return S_ISREG(st.st_mode) && st.st_uid == user && st.st_nlink == 1;
+    };
     for (const QByteArray& name : names) {
+        // Looked at before it is opened: opening a device may do something.
+        struct stat named;
+        if (::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !isLeftover(named)) {
+            continue;
+        }
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         int fd = ::openat(dirFd, name.constData(), O_RDONLY | flags);
         if (fd < 0 && errno == EACCES) {
@@ -575,11 +584,9 @@ void removeAbandonedNewFiles(const QString& prefix) {
             continue;
         }
         struct stat opened;
-        struct stat named;
         // Still the same file under that name once locked: a writer that
         // finished meanwhile has renamed it away.
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == user &&
-            opened.st_nlink == 1 && tryLock(fd) &&
+        if (::fstat(fd, &opened) == 0 && isLeftover(opened) && tryLock(fd) &&
             ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
             ::unlinkat(dirFd, name.constData(), 0);
