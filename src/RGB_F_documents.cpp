@@ -209,6 +209,9 @@ void TRGB::loadEffectFile(const QString& path) {
     if (!QFileInfo::exists(path)) {
         toolkit::raiseError(QStringLiteral("File does not exist."));
     }
+    // A save of it that was killed just before its rename may have left its
+    // new content beside it, under a hidden name.
+    toolkit::removeAbandonedReplacements(path);
     if (const auto interrupted = toolkit::interruptedSaveOf(path)) {
         offerInterruptedSave(path, *interrupted);
     }

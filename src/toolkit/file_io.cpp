@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -240,8 +241,8 @@ void holdLock(int) {}
 qint64 endOf(int fd) {
     return ::lseek(fd, 0, SEEK_END);
 }
-// Held while a write in place runs: a copy whose writer still works is no
-// interrupted save.
+// Held while a write runs: a kept copy, or a hidden new file, whose writer
+// still works is no interrupted save and not abandoned.
 void holdLock(int fd) {
     ::flock(fd, LOCK_EX);
 }
@@ -512,10 +513,95 @@ int createAnonymous(const QString& folder, int mode) {
 }
 
 // Gives the anonymous file behind fd the name at path; false with errno.
-bool linkAnonymous(int fd, const QString& path) {
+bool linkAnonymous(int fd, const QByteArray& path) {
     const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, native(path).constData(),
-                    AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The start of the hidden names beside target that its new files take.
+QString hiddenPrefixOf(const QString& target) {
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + shortName(info.fileName()) +
+           QLatin1Char('.');
+}
+
+// Whether name is the prefix's name part and six letters or digits, as
+// randomName() makes them.
+bool isHiddenNewName(const char* name, const QByteArray& prefix) {
+    const size_t length = std::strlen(name);
+    if (length != size_t(prefix.size()) + 6 ||
+        std::strncmp(name, prefix.constData(), size_t(prefix.size())) != 0) {
+        return false;
+    }
+    return std::all_of(name + prefix.size(), name + length, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes the hidden new files of the target whose hidden names start with
+// prefix that a writer killed before it renamed them left behind. A writer
+// holds its file's lock from before the file has a name until it is renamed,
+// so one whose lock can be taken belongs to no running writer. Only regular
+// files of this user, with no other name, are removed; links are never
+// followed, and nothing else is touched. Failures are left silent: what
+// cannot be removed stays as it was.
+void removeAbandonedNewFiles(const QString& prefix) {
+    const int slash = prefix.lastIndexOf(QLatin1Char('/'));
+    const QByteArray folder = native(slash == 0 ? QStringLiteral("/") : prefix.left(slash));
+    const QByteArray namePrefix = native(prefix.mid(slash + 1));
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (dirFd < 0) {
+        return;
+    }
+    DIR* listing = ::fdopendir(dirFd);
+    if (!listing) {
+        ::close(dirFd);
+        return;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isHiddenNewName(entry->d_name, namePrefix)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    const uid_t user = ::geteuid();
+    const auto isLeftover = [user](const struct stat& st) {
+        return S_ISREG(st.st_mode) && st.st_uid == user && st.st_nlink == 1;
+    };
+    for (const QByteArray& name : names) {
+        // Looked at before it is opened: opening a device may do something.
+        struct stat named;
+        if (::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !isLeftover(named)) {
+            continue;
+        }
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(dirFd, name.constData(), O_RDONLY | flags);
+        if (fd < 0 && errno == EACCES) {
+            fd = ::openat(dirFd, name.constData(), O_WRONLY | flags);
+        }
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened;
+        // Still the same file under that name once locked: a writer that
+        // finished meanwhile has renamed it away.
+        if (::fstat(fd, &opened) == 0 && isLeftover(opened) && tryLock(fd) &&
+            ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            ::unlinkat(dirFd, name.constData(), 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+// Whether the file behind fd still has the name path.
+bool stillNamed(int fd, const QString& path) {
+    struct stat opened;
+    struct stat named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(native(path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // The new file that takes target's place once complete: unnamed where the file
@@ -529,15 +615,16 @@ struct Replacement {
     QString folder;
 };
 
-// Closes the new file and removes what it left, if anything has a name.
+// Removes the new file's name, if it has one, then closes it: its lock holds
+// until the name is gone.
 void dropReplacement(Replacement& made) {
-    if (made.fd >= 0) {
-        ::close(made.fd);
-        made.fd = -1;
-    }
     if (!made.tempPath.isEmpty()) {
         removeFile(made.tempPath);
         made.tempPath.clear();
+    }
+    if (made.fd >= 0) {
+        ::close(made.fd);
+        made.fd = -1;
     }
 }
 
@@ -550,18 +637,37 @@ bool openReplacement(const QString& path, const QString& target, const struct st
     if (old && ::access(native(target).constData(), W_OK) != 0) {
         writeError(path, systemReason(errno));
     }
-    const QFileInfo info(target);
-    made.folder = info.absolutePath();
-    made.hiddenPrefix =
-        made.folder + QStringLiteral("/.") + shortName(info.fileName()) + QLatin1Char('.');
+    made.folder = QFileInfo(target).absolutePath();
+    made.hiddenPrefix = hiddenPrefixOf(target);
     made.replacing = old != nullptr;
+    // What an earlier writer of this file, killed at the wrong moment, left.
+    removeAbandonedNewFiles(made.hiddenPrefix);
     // A new file gets the usual bits (the umask applies); a replaced one its
     // old bits, set below, and until then none for others.
     const int mode = old ? 0600 : 0666;
     made.fd = createAnonymous(made.folder, mode);
     made.anonymous = made.fd >= 0;
-    if (!made.anonymous) {
-        made.fd = createUnique(made.hiddenPrefix, &made.tempPath, mode);
+    if (made.anonymous) {
+        // Locked before it has a name: while a writer runs, its hidden file
+        // is never taken for an abandoned one.
+        holdLock(made.fd);
+    } else {
+        // Named before it can be locked: another writer's clean-up may
+        // remove it in between, and then a new one is made.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            made.fd = createUnique(made.hiddenPrefix, &made.tempPath, mode);
+            if (made.fd < 0) {
+                break;
+            }
+            holdLock(made.fd);
+            if (stillNamed(made.fd, made.tempPath)) {
+                break;
+            }
+            ::close(made.fd);
+            made.fd = -1;
+            made.tempPath.clear();
+            errno = EEXIST;
+        }
     }
     if (made.fd < 0) {
         const int error = errno;
@@ -594,17 +700,21 @@ void finishReplacement(const QString& path, const QString& target, Replacement& 
     if (!error && !syncData(made.fd)) {
         error = errno;
     }
-    bool linked = false;
-    if (!error && made.anonymous) {
-        // A new file takes its name at once; one that replaces another gets a
-        // hidden name, to be renamed over the old file.
-        if (!made.replacing && linkAnonymous(made.fd, target)) {
-            linked = true;
-        } else {
-            // The link itself makes the name, or finds it taken.
+    const QByteArray targetName = native(target);
+    bool placed = false;
+    // A new file takes its name at once.
+    if (!error && made.anonymous && !made.replacing && linkAnonymous(made.fd, targetName)) {
+        placed = true;
+    }
+    if (!error && !placed) {
+        QByteArray hiddenName = native(made.tempPath);
+        if (made.anonymous) {
+            // One that replaces another gets a hidden name, to be renamed over
+            // the old file; the link itself makes the name, or finds it taken.
             for (int attempt = 0; attempt < 100 && made.tempPath.isEmpty(); ++attempt) {
                 const QString name = randomName(made.hiddenPrefix);
-                if (linkAnonymous(made.fd, name)) {
+                hiddenName = native(name);
+                if (linkAnonymous(made.fd, hiddenName)) {
                     made.tempPath = name;
                 } else if (errno != EEXIST) {
                     error = errno;
@@ -615,20 +725,22 @@ void finishReplacement(const QString& path, const QString& target, Replacement& 
                 error = EEXIST;
             }
         }
-    }
-    if (::close(made.fd) != 0 && !error && errno != EINTR) {
-        error = errno;
-    }
-    made.fd = -1;
-    if (!error && !linked &&
-        ::rename(native(made.tempPath).constData(), native(target).constData()) != 0) {
-        error = errno;
+        // Renamed at once, and closed only after: the hidden name lives only
+        // between the link and here, and all that time the lock says a
+        // running writer holds it. A kill in that moment leaves it whole,
+        // for the next write of the file to remove.
+        if (!error && ::rename(hiddenName.constData(), targetName.constData()) != 0) {
+            error = errno;
+        }
     }
     if (error) {
         dropReplacement(made);
         writeError(path, systemReason(error));
     }
     made.tempPath.clear();
+    // Synced above, so nothing written is left for the close to report.
+    ::close(made.fd);
+    made.fd = -1;
     if (!syncFolderEntries(made.folder)) {
         writeError(path, QStringLiteral("%1 The new content is in place, but a power loss may "
                                         "still undo the save.")
@@ -657,7 +769,6 @@ bool mayFollowLink(const QString& path, const struct stat& link) {
     const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
     return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
-
 
 // The file that writing to path writes: path itself, or what its links name,
 // followed as the system would follow them for the user. The descriptor, where
@@ -752,6 +863,26 @@ void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait) {
         return;
     }
     replaceFile(path, target, &st, bytes);
+#endif
+}
+
+void removeAbandonedReplacements(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+#else
+    try {
+        QString target;
+        if (writeTarget(path, target) >= 0) {
+            return;
+        }
+        struct stat st;
+        if (::stat(native(target).constData(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) {
+            return;
+        }
+        removeAbandonedNewFiles(hiddenPrefixOf(target));
+    } catch (const model::AppError&) {
+        // A link that is not followed: nothing of its writer's is there.
+    }
 #endif
 }
 

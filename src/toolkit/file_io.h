@@ -23,7 +23,10 @@ enum class PipeWait { Refuse, Wait };
 //   bits (and, where allowed, its owner) carry over; the folder is then
 //   synced, so that the rename outlives a power loss.
 //   Where the file system makes unnamed files (O_TMPFILE), the new file has
-//   no name until it is whole, so a kill leaves nothing beside the target.
+//   no name until it is whole; one that replaces a file then has a hidden
+//   name only until the rename, so a kill leaves at most that whole new
+//   content beside the target, which the next write removes (see
+//   removeAbandonedReplacements()).
 // - Where the folder takes no new file but the file itself may be written,
 //   it is written in place: first a whole copy of its old content is kept in
 //   the user's private state folder (see interruptedSaves()) and the room for
@@ -38,6 +41,15 @@ enum class PipeWait { Refuse, Wait };
 //   refused.
 // Raises "Cannot create file ..." with the path and the system's reason.
 void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait = PipeWait::Refuse);
+
+// Where a file is replaced, its new content has a hidden name beside it,
+// ".NAME." and six letters or digits, only for the moment before it is
+// renamed over the old file (all the while it is written, where the file
+// system makes no unnamed files); a kill then leaves it there. The next
+// write of the file removes such leftovers, and so does this: only regular
+// files of this user of exactly that name, which no running writer holds.
+// Links are not followed, and failures are silent.
+void removeAbandonedReplacements(const QString& path);
 
 // A file written piece by piece, put in place as writeFileBytes() puts bytes,
 // so that a long content is never held whole: where the file is a regular one,

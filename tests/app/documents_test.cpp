@@ -8,6 +8,7 @@
 #include <thread>
 #if defined(__unix__)
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -320,6 +321,31 @@ TEST_F(DocumentsTest, LoadReadsTheFileSelectsTheFirstRowAndLogsOnlyThat) {
     EXPECT_EQ(logLines(), (QStringList{"0->0", "0->0"}));
     EXPECT_EQ(w().LL.size(), 3u);
 }
+
+#if defined(__unix__)
+// A save killed just before its rename leaves its new content beside the
+// file under a hidden name; Load removes that, and leaves a hidden file that
+// a running save still holds and other programs' files alone.
+TEST_F(DocumentsTest, LoadRemovesWhatAKilledSaveLeftBesideTheFile) {
+    const QString file = path("sunrise.brev");
+    writeFile(file, kSunriseFile);
+    writeFile(path(".sunrise.brev.k1Ll3d"), "new content of a killed save");
+    writeFile(path(".sunrise.brev.run123"), "new content of a running save");
+    writeFile(path(".sunrise.brev.swp"), "another program's");
+    const int running =
+        ::open(QFile::encodeName(path(".sunrise.brev.run123")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    prompts.dialogs.push_back(ScriptedPrompts::choose(file));
+    click(w().LoadBtn);
+    ::close(running);
+    EXPECT_EQ(errors.messages, QStringList());
+    EXPECT_EQ(rowCells(0), WindowTest::cellsOf(kSunriseA));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".sunrise.brev.run123", ".sunrise.brev.swp", "sunrise.brev"}));
+    EXPECT_EQ(contents(file), kSunriseFile);
+}
+#endif
 
 TEST_F(DocumentsTest, SaveAsThenLoadGivesBackTheSameBytes) {
     composeSunrise("sunrise");

@@ -26,6 +26,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -337,11 +338,29 @@ TEST_F(LockedFolderTest, AFullDiskKeepsTheOldFileAndSaysNoSpaceLeft) {
     }
 }
 
+// Whether name is that of a hidden new file of the target's writer: ".",
+// the target's name, "." and six letters or digits.
+bool isHiddenNewName(const QString& name, const QString& target) {
+    const QString prefix = QLatin1Char('.') + target + QLatin1Char('.');
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) {
+        return false;
+    }
+    for (const QChar c : name.mid(prefix.size())) {
+        if (!(c.isDigit() || (c.toLatin1() >= 'a' && c.toLatin1() <= 'z') ||
+              (c.toLatin1() >= 'A' && c.toLatin1() <= 'Z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Kills the writer at random moments of its write. Each outcome must be the
 // whole new content, or the whole old one; where the file may be cut, the
 // writer's user is told at the next reading (brev check and brev info end
 // with status 1) and the old content, restored through the writer, is the
-// old file byte for byte. Replacing leaves nothing beside the file.
+// old file byte for byte. Replacing leaves nothing beside the file but, when
+// killed just before its rename, the whole new content under the writer's
+// hidden name, which the next write of the file removes.
 TEST_F(LockedFolderTest, AKillAtAnyMomentLeavesTheOldOrTheNewContent) {
     const QByteArray old = lines("old step line ", 150000);
     const QByteArray fresh = lines("a new step line ", 400000);
@@ -370,6 +389,7 @@ TEST_F(LockedFolderTest, AKillAtAnyMomentLeavesTheOldOrTheNewContent) {
         const auto whole = std::chrono::steady_clock::now() - start;
         const auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
         int outcomes[3] = {0, 0, 0};  // old, new, old put back from its copy
+        int leftovers = 0;
         for (int kill = 0; kill < 20; ++kill) {
             unlock();
             writeFile(file, old);
@@ -382,10 +402,20 @@ TEST_F(LockedFolderTest, AKillAtAnyMomentLeavesTheOldOrTheNewContent) {
                 std::uniform_int_distribution<long long>(0, span + span / 5)(random)));
             write.kill();
             write.finish();
-            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-                      QStringList{"effect.brev"})
-                << "left beside the file";
+            // A kill between the new content's hidden name and its rename
+            // leaves it beside the file, whole; nothing else is ever left.
+            QStringList beside = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            beside.removeOne(QStringLiteral("effect.brev"));
             const QByteArray now = contents(file);
+            EXPECT_LE(beside.size(), 1)
+                << "left beside the file: " << beside.join(' ').toStdString();
+            for (const QString& left : beside) {
+                EXPECT_TRUE(isHiddenNewName(left, "effect.brev"))
+                    << "left beside the file: " << left.toStdString();
+                EXPECT_TRUE(contents(folder + QLatin1Char('/') + left) == fresh)
+                    << "a hidden file that is not the whole new content: " << left.toStdString();
+                EXPECT_TRUE(now == old) << "the new content is both in place and beside it";
+            }
             // The next reading, as the writer's user: told, and offered the old content.
             const QString target = file;
             ChildWrite reading(temp, [target] {
@@ -420,10 +450,183 @@ TEST_F(LockedFolderTest, AKillAtAnyMomentLeavesTheOldOrTheNewContent) {
                 ++outcomes[2];
             }
             EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(' ').toStdString();
+            if (!beside.isEmpty()) {
+                ++leftovers;
+                // The next write of the file, by the same user, removes it.
+                if (locked) {
+                    unlock();
+                }
+                ChildWrite next(file, old, temp);
+                EXPECT_EQ(next.finish().code, 0);
+                EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                          QStringList{"effect.brev"})
+                    << "left beside the file after the next write";
+                EXPECT_TRUE(contents(file) == old);
+            }
         }
         std::cout << (locked ? "in place: " : "replaced: ") << outcomes[0] << " old, "
-                  << outcomes[1] << " new, " << outcomes[2]
-                  << " put back from the copy, in writes of " << span << " us\n";
+                  << outcomes[1] << " new, " << outcomes[2] << " put back from the copy, "
+                  << leftovers << " new content left beside it, in writes of " << span << " us\n";
+    }
+}
+
+// A lock on a file, taken by a child process and held until release().
+class LockHolder {
+public:
+    explicit LockHolder(const QString& path) {
+        const QByteArray name = native(path);
+        int ready[2];
+        int hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0) {
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            const int fd = ::open(name.constData(), O_RDONLY);
+            const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &held, 1);
+            char c;
+            while (::read(hold[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_release = hold[1];
+        char held = 'n';
+        m_held = ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { release(); }
+    bool held() const { return m_held; }
+    void release() {
+        if (m_pid > 0) {
+            ::close(m_release);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_held = false;
+};
+
+// A writer killed between naming the new content and renaming it over the
+// file leaves it beside the file, under its hidden name. The next write of
+// the file, on each road, and the editor's Load remove exactly such
+// leftovers: files of that name that no running writer holds, regular, the
+// user's own and with no other name; nothing else, and no link is followed.
+TEST(FileWriteTest, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingElse) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* next;
+        std::function<void(const QString& folder)> run;
+        bool writes;
+    } cases[] = {
+        {"a write",
+         [](const QString& folder) {
+             toolkit::writeFileBytes(folder + QStringLiteral("/effect.brev"), "new");
+         },
+         true},
+        {"a write through a link",
+         [](const QString& folder) {
+             toolkit::writeFileBytes(folder + QStringLiteral("/link.brev"), "new");
+         },
+         true},
+        {"a write of pieces",
+         [](const QString& folder) {
+             toolkit::PieceWriter writer(folder + QStringLiteral("/effect.brev"));
+             writer.write("ne");
+             writer.write("w");
+             writer.commit();
+         },
+         true},
+        {"a write that makes the file anew",
+         [](const QString& folder) {
+             QFile::remove(folder + QStringLiteral("/effect.brev"));
+             toolkit::writeFileBytes(folder + QStringLiteral("/effect.brev"), "new");
+         },
+         true},
+        {"loading it",
+         [](const QString& folder) {
+             toolkit::removeAbandonedReplacements(folder + QStringLiteral("/effect.brev"));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("effects"));
+        const QString outside = dir.filePath(QStringLiteral("outside.brev"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const auto at = [&](const char* name) { return folder + QLatin1Char('/') + name; };
+        writeFile(at("effect.brev"), "old");
+        writeFile(outside, "outside");
+        ASSERT_EQ(::symlink("effect.brev", native(at("link.brev")).constData()), 0);
+        // Left by killed writers of effect.brev: removed.
+        const QStringList abandoned{".effect.brev.Ab3dE9", ".effect.brev.z0Y1x2"};
+        for (const QString& name : abandoned) {
+            writeFile(folder + QLatin1Char('/') + name, "new content of a killed writer");
+        }
+        // Everything else stays.
+        QStringList kept{"effect.brev", "link.brev", ".effect.brev.Held01"};
+        writeFile(at(".effect.brev.Held01"), "a running writer's");
+        for (const char* name : {".effect.brev.swp", ".effect.brev.Ab3dE", ".effect.brev.Ab3dE9x",
+                                 ".effect.brev.Ab-dE9", ".link.brev.Ab3dE9", ".other.brev.Ab3dE9",
+                                 "effect.brev.Ab3dE9", ".effect.brevAb3dE9x"}) {
+            writeFile(at(name), "another program's");
+            kept << name;
+        }
+        ASSERT_EQ(
+            ::symlink(native(outside).constData(), native(at(".effect.brev.Link01")).constData()),
+            0);
+        ASSERT_EQ(::symlink("missing", native(at(".effect.brev.Link02")).constData()), 0);
+        writeFile(at(".effect.brev.Hard01"), "two names");
+        ASSERT_EQ(::link(native(at(".effect.brev.Hard01")).constData(),
+                         native(at("second name")).constData()),
+                  0);
+        ASSERT_EQ(::mkfifo(native(at(".effect.brev.Fifo01")).constData(), 0600), 0);
+        ASSERT_TRUE(QDir().mkpath(at(".effect.brev.Dir001")));
+        kept << ".effect.brev.Link01"
+             << ".effect.brev.Link02"
+             << ".effect.brev.Hard01"
+             << "second name"
+             << ".effect.brev.Fifo01"
+             << ".effect.brev.Dir001";
+        if (root) {
+            // Another user's, as root can make one.
+            writeFile(at(".effect.brev.Other1"), "another user's");
+            ASSERT_EQ(::chown(native(at(".effect.brev.Other1")).constData(), 65534, 65534), 0);
+            kept << ".effect.brev.Other1";
+        }
+        LockHolder running(at(".effect.brev.Held01"));
+        ASSERT_TRUE(running.held());
+
+        EXPECT_EQ(errorOf([&] { c.run(folder); }), QString());
+
+        const QDir::Filters all =
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QStringList now = QDir(folder).entryList(all, QDir::Name);
+        kept.sort();
+        now.sort();
+        EXPECT_EQ(now, kept);
+        EXPECT_EQ(contents(at("effect.brev")), c.writes ? "new" : "old");
+        EXPECT_EQ(contents(outside), "outside");
+        EXPECT_EQ(contents(at(".effect.brev.Held01")), "a running writer's");
+        EXPECT_TRUE(QFileInfo(at("link.brev")).isSymLink());
+
+        // Once its writer is gone, it too is abandoned.
+        running.release();
+        c.run(folder);
+        kept.removeOne(QStringLiteral(".effect.brev.Held01"));
+        now = QDir(folder).entryList(all, QDir::Name);
+        now.sort();
+        EXPECT_EQ(now, kept);
     }
 }
 
