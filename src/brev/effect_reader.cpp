@@ -195,24 +195,30 @@ private:
         m_free.push_back(&batch);
     }
 
+    // Every byte of the source through the line stream, then its end; the
+    // source's own failure comes out as a ReadFailure with its message.
+    void feedSource() {
+        std::vector<char> buffer(kReadSize);
+        for (;;) {
+            size_t got = 0;
+            try {
+                got = m_source(buffer.data(), buffer.size());
+            } catch (const model::AppError& e) {
+                throw ReadFailure{e.what()};
+            }
+            if (got == 0) {
+                break;
+            }
+            m_stream.feed(buffer.data(), got, *this);
+        }
+        m_stream.finish(*this);
+    }
+
     FileEnd runInline(const HeadVisit& visitHead, const BatchVisit& visitBatch) {
         m_visitHead = &visitHead;
         m_visitBatch = &visitBatch;
         try {
-            std::vector<char> buffer(kReadSize);
-            for (;;) {
-                size_t got = 0;
-                try {
-                    got = m_source(buffer.data(), buffer.size());
-                } catch (const model::AppError& e) {
-                    throw ReadFailure{e.what()};
-                }
-                if (got == 0) {
-                    break;
-                }
-                m_stream.feed(buffer.data(), got, *this);
-            }
-            m_stream.finish(*this);
+            feedSource();
             if (m_filling) {
                 visitInline();
             }
@@ -304,24 +310,13 @@ private:
 
     void readAll() {
         try {
-            std::vector<char> buffer(kReadSize);
-            for (;;) {
-                size_t got = 0;
-                try {
-                    got = m_source(buffer.data(), buffer.size());
-                } catch (const model::AppError& e) {
-                    fail(e.what());
-                    return;
-                }
-                if (got == 0) {
-                    break;
-                }
-                m_stream.feed(buffer.data(), got, *this);
-            }
-            m_stream.finish(*this);
+            feedSource();
             if (m_filling) {
                 submit();
             }
+        } catch (const ReadFailure& failure) {
+            fail(failure.message);
+            return;
         } catch (const Stopped&) {
             return;
         } catch (const std::bad_alloc&) {
