@@ -44,30 +44,17 @@ die() {
 
 # ---- The X server ----
 
-# -displayfd lets the server choose a free display itself.
-mkfifo "$WORK/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset \
-    3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-read -r -t 30 DISPLAY_NUMBER <"$WORK/displayfd" ||
-    die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$DISPLAY_NUMBER"
-# The real X window, whatever the caller's environment asks for, and settings
-# of our own so no earlier file dialog history leaks in.
-export QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
-export XDG_STATE_HOME="$WORK/state"
-mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/../lib.sh"
+start_xvfb "$WORK"
+# Settings of our own, so no earlier file dialog history leaks in.
+private_user_folders "$WORK"
 
 if [[ -n "$WINE_MODE" ]]; then
     # Wine hands the keyboard to a new window only through a window manager.
     # This one draws no frames and leaves windows where they ask to be, so the
     # window-local positions below hold as without one.
-    for tool in openbox xprop; do
-        command -v "$tool" >/dev/null || die "'$tool' is not installed (see scripts/deps)"
-    done
-    cat >"$WORK/openbox.xml" <<'XML'
+    command -v xprop >/dev/null || die "'xprop' is not installed (see scripts/deps)"
+    start_openbox "$WORK" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -76,14 +63,6 @@ if [[ -n "$WINE_MODE" ]]; then
   <applications><application class="*"><decor>no</decor></application></applications>
 </openbox_config>
 XML
-    openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
-    WM_PID=$!
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-    done
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-        die "openbox did not start: $(cat "$WORK/openbox.log")"
 fi
 
 # A path as the file dialogs take it: Wine's dialogs want their Z: drive.
@@ -884,8 +863,7 @@ start_window_manager() {
     command -v wmctrl >/dev/null || die "'wmctrl' is not installed (see scripts/deps)"
     # Under Wine a frameless openbox runs from the start already.
     [[ -n "$WM_PID" ]] && return 0
-    command -v openbox >/dev/null || die "'openbox' is not installed (see scripts/deps)"
-    cat >"$WORK/openbox.xml" <<'XML'
+    start_openbox "$WORK" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <applications>
@@ -896,14 +874,6 @@ start_window_manager() {
   </applications>
 </openbox_config>
 XML
-    openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
-    WM_PID=$!
-    for _ in $(seq 100); do
-        wmctrl -m >/dev/null 2>&1 && return 0
-        kill -0 "$WM_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    die "openbox did not start: $(cat "$WORK/openbox.log")"
 }
 
 wait_app_exit() {

@@ -14,7 +14,7 @@ set -uo pipefail
 APP="${1:?usage: run_recovery.sh PATH/TO/brevanto PATH/TO/brev [KILLS]}"
 BREV="${2:?usage: run_recovery.sh PATH/TO/brevanto PATH/TO/brev [KILLS]}"
 KILLS="${3:-30}"
-for tool in Xvfb xdotool openbox wmctrl strace; do
+for tool in Xvfb xdotool xprop openbox wmctrl strace; do
     command -v "$tool" >/dev/null || { echo "FAIL: '$tool' is not installed (see scripts/deps)" >&2; exit 1; }
 done
 
@@ -39,20 +39,13 @@ die() {
     exit 1
 }
 
-mkfifo "$WORK/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset \
-    3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-read -r -t 30 DISPLAY_NUMBER <"$WORK/displayfd" || die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$DISPLAY_NUMBER" QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+source "$(dirname "$0")/../lib.sh"
+start_xvfb "$WORK"
 # The user's folders are the test's own: the recovery copies go to its state folder.
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
-export XDG_STATE_HOME="$WORK/state"
-mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_user_folders "$WORK"
 COPIES="$XDG_STATE_HOME/brevanto/recovery"
 
-cat >"$WORK/openbox.xml" <<'XML'
+start_openbox "$WORK" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -64,13 +57,6 @@ cat >"$WORK/openbox.xml" <<'XML'
   </applications>
 </openbox_config>
 XML
-openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
-for _ in $(seq 100); do
-    wmctrl -m >/dev/null 2>&1 && break
-    sleep 0.1
-done
-wmctrl -m >/dev/null 2>&1 || die "openbox did not start: $(cat "$WORK/openbox.log")"
 
 # Positions in the main window.
 RED=(350 199)

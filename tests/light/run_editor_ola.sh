@@ -22,18 +22,17 @@ for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || fail "'$tool' is not installed (see scripts/deps)"
 done
 
-if [[ $EUID -eq 0 && -z "${BREV_OLA_IN_NETNS:-}" ]] && unshare -n true 2>/dev/null; then
-    exec unshare -n env BREV_OLA_IN_NETNS=1 "$SELF" "$@"
-fi
+source "$(dirname "$SELF")/../lib.sh"
+die() { fail "$@"; }
+enter_test_network "$SELF" "$@"
 
 DIR="$(mktemp -d)"
 chmod 755 "$DIR"
-PIDS=()
 FAILED=0
-APP_PID=""
+APP_PID="" OLAD_PID="" XVFB_PID=""
 cleanup() {
     [[ -n "$APP_PID" ]] && kill "$APP_PID" 2>/dev/null
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in $OLAD_PID $XVFB_PID; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     if ((FAILED)); then
         echo "Kept $DIR" >&2
@@ -43,68 +42,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-SACN=""
-if [[ -n "${BREV_OLA_IN_NETNS:-}" ]]; then
-    ip link set lo up || fail "cannot bring up the namespace's loopback"
-    if ip link add brev0 type veth peer name brev1 2>/dev/null; then
-        ip addr add 10.99.0.1/24 dev brev0
-        ip link set brev1 up
-        ip link set brev0 up
-        ip route add 239.255.0.0/16 dev brev0
-        SACN=10.99.0.1
-    else
-        echo "note: no veth in this namespace: the sACN case is skipped" >&2
-    fi
-else
+set_up_test_network
+if [[ -z "${BREV_OLA_IN_NETNS:-}" ]]; then
     echo "note: not root: sACN and the packet capture are not tested" >&2
+elif [[ -z $SACN ]]; then
+    echo "note: no veth in this namespace: the sACN case is skipped" >&2
 fi
 
 # ---- OLA, as brev play's own test runs it ----
 
-CONF="$DIR/conf"
-mkdir -p "$CONF"
-for plugin in dummy espnet ftdidmx gpio karate kinet milinst opendmx openpixelcontrol osc \
-    pathport renard sandnet shownet spi stageprofi uartdmx usbdmx usbserial dmx4linux nanoleaf; do
-    echo "enabled = false" >"$CONF/ola-$plugin.conf"
-done
-printf 'enabled = true\nip = 127.0.0.1\nuse_loopback = true\nnet = 0\nsubnet = 0\n' \
-    >"$CONF/ola-artnet.conf"
-printf 'enabled = %s\nip = %s\ninput_ports = 1\noutput_ports = 0\nignore_preview = true\n' \
-    "$([[ -n $SACN ]] && echo true || echo false)" "${SACN:-127.0.0.1}" >"$CONF/ola-e131.conf"
-RUN_AS=()
-if [[ $EUID -eq 0 ]]; then
-    chown -R olad "$CONF"
-    RUN_AS=(setpriv --reuid=olad --regid="$(id -g olad)" --init-groups)
-fi
-"${RUN_AS[@]}" olad -c "$CONF" --no-http --no-register-with-dns-sd -l 2 >"$DIR/olad.log" 2>&1 &
-OLAD=$!
-PIDS+=($OLAD)
-device_of() { ola_dev_info 2>/dev/null | sed -n "s/^Device \([0-9]*\): $1.*/\1/p" | head -1; }
-for _ in $(seq 100); do
-    ARTNET_DEVICE="$(device_of ArtNet)"
-    [[ -n "$ARTNET_DEVICE" ]] && break
-    sleep 0.1
-done
-[[ -n "$ARTNET_DEVICE" ]] || { cat "$DIR/olad.log" >&2; fail "olad did not start its Art-Net node"; }
-ola_patch -d "$ARTNET_DEVICE" -p 0 -i -u 1 >/dev/null || fail "cannot patch the Art-Net input"
-if [[ -n $SACN ]]; then
-    E131_DEVICE="$(device_of E1.31)"
-    [[ -n "$E131_DEVICE" ]] || fail "olad did not start its E1.31 node"
-    ola_patch -d "$E131_DEVICE" -p 0 -i -u 2 >/dev/null || fail "cannot patch the E1.31 input"
-fi
+start_olad "$DIR"
 
 # ---- The X server and the window ----
 
-mkfifo "$DIR/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset \
-    3>"$DIR/displayfd" >"$DIR/xvfb.log" 2>&1 &
-PIDS+=($!)
-read -r -t 30 DISPLAY_NUMBER <"$DIR/displayfd" || fail "Xvfb did not start: $(cat "$DIR/xvfb.log")"
-export DISPLAY=":$DISPLAY_NUMBER" QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+start_xvfb "$DIR"
 # No settings file of the caller's: only the options given here count.
-export HOME="$DIR/home" XDG_CONFIG_HOME="$DIR/home/.config" XDG_RUNTIME_DIR="$DIR/run"
-mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_user_folders "$DIR"
 
 # Window-local positions; the main window sits at 0,0.
 RED=(350 199)
@@ -427,8 +380,9 @@ if [[ -n "${BREV_OLA_IN_NETNS:-}" ]] && command -v tshark >/dev/null; then
 else
     # Outside a namespace of our own: listen on the protocols' ports of 127.0.0.1, with
     # olad out of the way.
-    kill "$OLAD"
-    wait "$OLAD" 2>/dev/null
+    kill "$OLAD_PID"
+    wait "$OLAD_PID" 2>/dev/null
+    OLAD_PID=""
     python3 - "$APP" "$DIR/edge.brev" <<'EOF' || fail "an editor without light settings sent packets"
 import socket, subprocess, sys, time
 socks = []

@@ -19,70 +19,31 @@ for tool in olad ola_recorder ola_patch ola_dev_info python3; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (Debian packages ola, python3)"
 done
 
-if [[ $EUID -eq 0 && -z "${BREV_OLA_IN_NETNS:-}" ]] && unshare -n true 2>/dev/null; then
-    exec unshare -n env BREV_OLA_IN_NETNS=1 "$SELF" "$@"
-fi
+source "$(dirname "$SELF")/../lib.sh"
+die() { fail "$@"; }
+enter_test_network "$SELF" "$@"
 
 DIR="$(mktemp -d)"
 chmod 755 "$DIR"
 PIDS=()
+OLAD_PID=""
 cleanup() {
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${PIDS[@]}" $OLAD_PID; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$DIR"
 }
 trap cleanup EXIT
 
-SACN=""
-if [[ -n "${BREV_OLA_IN_NETNS:-}" ]]; then
-    ip link set lo up || fail "cannot bring up the namespace's loopback"
-    if ip link add brev0 type veth peer name brev1 2>/dev/null; then
-        ip addr add 10.99.0.1/24 dev brev0
-        ip link set brev1 up
-        ip link set brev0 up
-        ip route add 239.255.0.0/16 dev brev0
-        SACN=10.99.0.1
-    else
-        echo "note: no veth in this namespace: the sACN cases are skipped" >&2
-    fi
-else
+set_up_test_network
+if [[ -z "${BREV_OLA_IN_NETNS:-}" ]]; then
     echo "note: not root: sACN is not tested (OLA's E1.31 needs an interface of its own," \
         "and multicast stays inside a namespace of the test's own)" >&2
+elif [[ -z $SACN ]]; then
+    echo "note: no veth in this namespace: the sACN cases are skipped" >&2
 fi
 
 # A private configuration: Art-Net on the loopback, E1.31 on the veth, nothing else.
-CONF="$DIR/conf"
-mkdir -p "$CONF"
-for plugin in dummy espnet ftdidmx gpio karate kinet milinst opendmx openpixelcontrol osc \
-    pathport renard sandnet shownet spi stageprofi uartdmx usbdmx usbserial dmx4linux nanoleaf; do
-    echo "enabled = false" >"$CONF/ola-$plugin.conf"
-done
-printf 'enabled = true\nip = 127.0.0.1\nuse_loopback = true\nnet = 0\nsubnet = 0\n' \
-    >"$CONF/ola-artnet.conf"
-printf 'enabled = %s\nip = %s\ninput_ports = 1\noutput_ports = 0\nignore_preview = true\n' \
-    "$([[ -n $SACN ]] && echo true || echo false)" "${SACN:-127.0.0.1}" >"$CONF/ola-e131.conf"
-
-RUN_AS=()
-if [[ $EUID -eq 0 ]]; then
-    chown -R olad "$CONF"
-    RUN_AS=(setpriv --reuid=olad --regid="$(id -g olad)" --init-groups)
-fi
-"${RUN_AS[@]}" olad -c "$CONF" --no-http --no-register-with-dns-sd -l 2 >"$DIR/olad.log" 2>&1 &
-PIDS+=($!)
-
-device_of() { ola_dev_info 2>/dev/null | sed -n "s/^Device \([0-9]*\): $1.*/\1/p" | head -1; }
-for _ in $(seq 100); do
-    ARTNET_DEVICE="$(device_of ArtNet)"
-    [[ -n "$ARTNET_DEVICE" ]] && break
-    sleep 0.1
-done
-[[ -n "$ARTNET_DEVICE" ]] || { cat "$DIR/olad.log" >&2; fail "olad did not start its Art-Net node"; }
-ola_patch -d "$ARTNET_DEVICE" -p 0 -i -u 1 >/dev/null || fail "cannot patch the Art-Net input"
-if [[ -n $SACN ]]; then
-    E131_DEVICE="$(device_of E1.31)"
-    [[ -n "$E131_DEVICE" ]] || fail "olad did not start its E1.31 node"
-    ola_patch -d "$E131_DEVICE" -p 0 -i -u 2 >/dev/null || fail "cannot patch the E1.31 input"
-fi
+start_olad "$DIR"
 
 CAPTURE=""
 if command -v tshark >/dev/null && [[ -n "${BREV_OLA_IN_NETNS:-}" ]]; then
