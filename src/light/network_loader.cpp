@@ -19,11 +19,13 @@ struct Module {
     std::string error;  // why it could not be loaded
 };
 
+// Empty when the system does not say: the module is never looked for in the
+// current folder, where anybody's file could stand.
 std::string programFolder() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) {
-        return ".";
+        return {};
     }
     const std::string program(path, static_cast<std::size_t>(length));
     return program.substr(0, program.rfind('/'));
@@ -35,6 +37,10 @@ const Module& networkModule() {
     static const Module module = [] {
         Module found;
         const std::string folder = programFolder();
+        if (folder.empty()) {
+            found.error = "the program's own folder is unknown (/proc/self/exe)";
+            return found;
+        }
         for (const std::string& path : {folder + "/" BREVANTO_NETWORK_MODULE,
                                         folder + "/" BREVANTO_NETWORK_MODULE_INSTALLED}) {
             void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
