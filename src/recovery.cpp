@@ -302,6 +302,7 @@ Keeper::Keeper(const QString& folder) : m_folder(folder) {
         }
     }
     m_copyPath = m_folder + QLatin1Char('/') + m_id + kSuffix;
+    m_freer = std::thread([this] { freeTrash(); });
     m_thread = std::thread([this] { run(); });
 }
 
@@ -314,24 +315,67 @@ Keeper::~Keeper() {
     }
     m_wake.notify_all();
     m_thread.join();
+    {
+        std::lock_guard<std::mutex> hold(m_trashMutex);
+        m_trashStop = true;
+    }
+    m_trashWake.notify_all();
+    m_freer.join();
 }
 
 void Keeper::keep(Snapshot snapshot) {
+    std::vector<model::StepRecord> replaced;
     {
         std::lock_guard<std::mutex> hold(m_mutex);
+        // A copy still waiting for the writer gives way to this one.
+        if (m_pending) {
+            replaced = std::move(m_pending->rows);
+        }
         m_pending = std::move(snapshot);
         m_job = Job::Keep;
     }
     m_wake.notify_all();
+    dispose(std::move(replaced));
 }
 
 void Keeper::discard() {
+    std::vector<model::StepRecord> dropped;
     {
         std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_pending) {
+            dropped = std::move(m_pending->rows);
+        }
         m_pending.reset();
         m_job = Job::Discard;
     }
     m_wake.notify_all();
+    dispose(std::move(dropped));
+}
+
+void Keeper::dispose(std::vector<model::StepRecord> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_trashMutex);
+        m_trash.push_back(std::move(rows));
+    }
+    m_trashWake.notify_all();
+}
+
+void Keeper::freeTrash() {
+    std::unique_lock<std::mutex> hold(m_trashMutex);
+    for (;;) {
+        m_trashWake.wait(hold, [this] { return m_trashStop || !m_trash.empty(); });
+        if (m_trash.empty()) {
+            return;
+        }
+        std::vector<std::vector<model::StepRecord>> trash = std::move(m_trash);
+        m_trash.clear();
+        hold.unlock();
+        trash.clear();
+        hold.lock();
+    }
 }
 
 void Keeper::takeOver(const LeftCopy& left) {
