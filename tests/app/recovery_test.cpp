@@ -555,6 +555,45 @@ TEST_F(InterruptedSaveTest, LoadOffersTheOldContentBack) {
     }
 }
 
+// A save of the file that ends whole, after one that was cut short, leaves
+// nothing to put back: the file is whole and newer than the kept content, and
+// a Yes to an offer then would undo that save. A write of another file
+// leaves it.
+TEST_F(InterruptedSaveTest, AWholeSaveOfTheFileSettlesItsInterruptedSave) {
+    const QString other = dir.filePath(QStringLiteral("other.brev"));
+    const struct {
+        const char* name;
+        std::function<void()> save;
+    } cases[] = {
+        {"the writer", [this] { toolkit::writeFileBytes(base(), kBaseFile); }},
+        {"the editor's Save",
+         [this, other] {
+             load(other);
+             w().SaveToCSVFile(w().StringGrid1, base());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!cutBase()) {
+            GTEST_SKIP() << "cannot cut a write in place here (needs a user the folder binds)";
+        }
+        writeFile(other, kBaseFile);
+        toolkit::writeFileBytes(other, kBaseFile);
+        ASSERT_TRUE(toolkit::interruptedSaveOf(base())) << "a write of another file settled it";
+        c.save();
+        EXPECT_EQ(contents(base()), kBaseFile);
+        EXPECT_FALSE(toolkit::interruptedSaveOf(base()));
+        EXPECT_TRUE(toolkit::interruptedSaves().empty());
+        // Loaded with nothing offered.
+        prompts.log.clear();
+        prompts.dialogs.push_back(ScriptedPrompts::choose(base()));
+        click(w().LoadBtn);
+        EXPECT_EQ(prompts.log.filter("interrupted").join('\n').toStdString(), "");
+        EXPECT_EQ(w().StringGrid1->rowCount(), 2);
+        EXPECT_FALSE(w().hasUnsavedChanges());
+    }
+}
+
 // The editor's start offers each save cut short.
 TEST_F(InterruptedSaveTest, TheStartOffersTheOldContentBack) {
     if (!cutBase()) {
