@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -288,13 +289,16 @@ TEST_F(RecoveryCopyTest, ALeftCopyIsOfferedAndSavesAsTheLostEditorWould) {
     click(w().AddBtn);
     showRow(1);
     w().BlueLabel->setValueText("99");
+    // Seconds are shown: the copy's time lies within these, to the second.
+    const QDateTime changedFrom = QDateTime::currentDateTime().addMSecs(-1000);
     settle();
+    const QDateTime keptBy = QDateTime::currentDateTime();
     const QString left = leaveAsDead();
     const QString expected = dir.filePath("expected.brev");
     w().SaveToCSVFile(w().StringGrid1, expected);
-    const QString question =
-        QStringLiteral("confirm: Information | Recover the unsaved effect Sunset from %1?")
-            .arg(QFileInfo(left).lastModified().toString("yyyy-MM-dd HH:mm:ss"));
+    const QRegularExpression question(
+        QStringLiteral("^confirm: Information \\| Recover the unsaved effect Sunset from "
+                       "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\\?$"));
 
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
@@ -309,9 +313,13 @@ TEST_F(RecoveryCopyTest, ALeftCopyIsOfferedAndSavesAsTheLostEditorWould) {
         nextPrompts.answers.push_back(yes);
         next.offerLeftWork();
         ASSERT_EQ(nextPrompts.log.size(), 1) << nextPrompts.log.join('\n').toStdString();
-        // The time is the copy's own, written with the effect.
-        EXPECT_TRUE(nextPrompts.log[0].startsWith(question.left(question.size() - 10)))
-            << nextPrompts.log[0].toStdString();
+        // The time is when the copy was taken, in the user's local time.
+        const QRegularExpressionMatch asked = question.match(nextPrompts.log[0]);
+        ASSERT_TRUE(asked.hasMatch()) << nextPrompts.log[0].toStdString();
+        const QDateTime shown =
+            QDateTime::fromString(asked.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_GE(shown, changedFrom) << asked.captured(1).toStdString();
+        EXPECT_LE(shown, keptBy) << asked.captured(1).toStdString();
         if (!yes) {
             EXPECT_FALSE(QFile::exists(left));
             EXPECT_EQ(next.StringGrid1->rowCount(), 0);
