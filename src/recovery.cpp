@@ -516,6 +516,8 @@ std::vector<LeftCopy> Keeper::leftCopies(QStringList* setAside) const {
         if (!lock->tryLock()) {
             continue;  // its editor still runs
         }
+        // A newer copy its editor was writing when it ended is never whole.
+        QFile::remove(dir.filePath(QLatin1Char('.') + id + kSuffix + QStringLiteral(".part")));
         QString reason;
         std::optional<Snapshot> snapshot;
 #ifndef Q_OS_WIN

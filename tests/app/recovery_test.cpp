@@ -352,6 +352,34 @@ TEST_F(RecoveryCopyTest, ALeftCopyIsOfferedAndSavesAsTheLostEditorWould) {
     EXPECT_TRUE(QFile::exists(copyPath()));
 }
 
+// An editor killed while it wrote a newer copy leaves that one half made
+// beside its last whole copy, and its lock: once the whole copy is settled
+// (Yes or No), nothing of the dead editor is left in the state folder.
+TEST_F(RecoveryCopyTest, NothingOfAKilledEditorStaysOnceItsCopyIsSettled) {
+    load(base());
+    w().NameOfEffectEdit->setText("Sunset");
+    settle();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        const QString left = leaveAsDead();
+        writeFile(folder + "/effect-gone.lock", "");
+        writeFile(folder + "/.effect-gone.recovery.part", contents(left).left(40));
+        {
+            ScriptedPrompts nextPrompts;
+            TRGB next(nextPrompts, clock);
+            next.keepRecoveryCopies(folder);
+            nextPrompts.answers.push_back(yes);
+            next.offerLeftWork();
+            ASSERT_EQ(nextPrompts.log.size(), 1) << nextPrompts.log.join('\n').toStdString();
+            settle(next);
+            const QString own = QFileInfo(next.recoveryKeeper()->copyPath()).completeBaseName();
+            QStringList dead = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            dead = dead.filter("effect-gone");
+            EXPECT_EQ(dead.join(' ').toStdString(), "") << "beside " << own.toStdString();
+        }
+    }
+}
+
 // A damaged, cut or foreign copy is set aside with a message, never loaded.
 TEST_F(RecoveryCopyTest, ADamagedCopyIsSetAsideNeverLoadedHalf) {
     load(base());
