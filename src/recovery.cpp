@@ -302,7 +302,6 @@ Keeper::Keeper(const QString& folder) : m_folder(folder) {
         }
     }
     m_copyPath = m_folder + QLatin1Char('/') + m_id + kSuffix;
-    m_freer = std::thread([this] { freeTrash(); });
     m_thread = std::thread([this] { run(); });
 }
 
@@ -320,7 +319,9 @@ Keeper::~Keeper() {
         m_trashStop = true;
     }
     m_trashWake.notify_all();
-    m_freer.join();
+    if (m_freer.joinable()) {
+        m_freer.join();
+    }
 }
 
 void Keeper::keep(Snapshot snapshot) {
@@ -353,8 +354,14 @@ void Keeper::discard() {
 }
 
 void Keeper::dispose(std::vector<model::StepRecord> rows) {
-    if (rows.empty()) {
+    // A few thousand rows are freed here at once, in well under a millisecond.
+    constexpr std::size_t kFreedHere = 10000;
+    if (rows.size() <= kFreedHere) {
         return;
+    }
+    // Started with the first long effect: most never need it.
+    if (!m_freer.joinable()) {
+        m_freer = std::thread([this] { freeTrash(); });
     }
     {
         std::lock_guard<std::mutex> hold(m_trashMutex);

@@ -69,8 +69,9 @@ public:
 
     void keep(Snapshot snapshot);
     void discard();
-    // Rows no longer wanted, freed on a thread of their own: freeing a
-    // million rows takes longer than a frame.
+    // Rows no longer wanted; many are freed on a thread of their own, as
+    // freeing a million rows takes longer than a frame. Called on the
+    // window's thread, as keep() and discard() are.
     void dispose(std::vector<model::StepRecord> rows);
     // Removes a left copy once this editor's own copy has replaced it (or
     // the work is saved).
