@@ -451,6 +451,46 @@ TEST(RecoveryFormatTest, EveryTextComesBackExactly) {
     EXPECT_EQ(back->rows, s.rows);
 }
 
+// Copies asked for faster than they are written: the last one asked for is
+// the one kept, whole, and the rows of those it replaced or that were dropped
+// are freed apart from the window.
+TEST(RecoveryKeeperTest, TheLatestOfQuickCopiesIsKept) {
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    const auto snapshotOf = [](int rows, const char* name) {
+        recovery::Snapshot s;
+        s.name = QString::fromLatin1(name);
+        s.slot = "1";
+        s.repeat = "1";
+        s.fields = {{"200", "1", "2", "3", "6500", "100", "0"}, "SSSSS", 0, false};
+        s.takenAt = QDateTime::currentDateTime();
+        s.rows.resize(std::size_t(rows));
+        for (std::size_t i = 0; i < s.rows.size(); ++i) {
+            s.rows[i].cells[0] = std::to_string(i);
+        }
+        return s;
+    };
+    QString copyPath;
+    {
+        recovery::Keeper keeper(state.path());
+        copyPath = keeper.copyPath();
+        for (int round = 0; round < 3; ++round) {
+            keeper.keep(snapshotOf(30000, "first"));
+            keeper.dispose(snapshotOf(30000, "dropped").rows);
+            keeper.keep(snapshotOf(30000 + round, "second"));
+            keeper.wait();
+            const std::optional<recovery::Snapshot> kept =
+                recovery::parse(contents(copyPath), nullptr);
+            ASSERT_TRUE(kept) << round;
+            EXPECT_EQ(kept->name, "second");
+            EXPECT_EQ(kept->rows.size(), std::size_t(30000 + round));
+            EXPECT_EQ(kept->rows.back().cells[0].str(), std::to_string(30000 + round - 1));
+        }
+        keeper.dispose(snapshotOf(30000, "at the end").rows);
+    }
+    EXPECT_FALSE(QFile::exists(copyPath));
+}
+
 #ifndef _WIN32
 
 // The state folder is the user's own: made closed to others, and one that
