@@ -90,6 +90,51 @@ void BM_KeepCopy1M(benchmark::State& state) {
 }
 BENCHMARK(BM_KeepCopy1M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Edits that come faster than the copy is made or written: a change while the
+// rows are being copied (the copy so far is dropped and begun again), and a
+// change while the writer still writes the last copy and another waits for it
+// (the waiting one gives way). The longest single look on the GUI thread in
+// each case.
+void BM_KeepCopy1MQuickChanges(benchmark::State& state) {
+    const int steps = 1000000;
+    Editor editor(steps);
+    double worstRestart = 0;
+    double worstReplace = 0;
+    int changes = 0;
+    const auto change = [&] {
+        editor.window.StringGrid1->setCell(model::ColRed, steps / 2,
+                                           QString::number(++changes % 256));
+    };
+    // Looks until the copy is handed over, or turns of them; the longest.
+    const auto look = [&](int turns) {
+        double worst = 0;
+        for (bool more = true; more && turns-- > 0;) {
+            const auto start = Clock::now();
+            more = editor.window.recoveryTick();
+            worst = std::max(worst, msSince(start));
+        }
+        return worst;
+    };
+    for (auto _ : state) {
+        // Halfway through the copy of the rows, a change.
+        change();
+        look(125);
+        change();
+        worstRestart = std::max(worstRestart, look(1 << 30));
+        // The writer now writes that copy; the next one waits for it, and the
+        // third takes its place.
+        change();
+        look(1 << 30);
+        change();
+        worstReplace = std::max(worstReplace, look(1 << 30));
+        state.SetIterationTime(std::max(worstRestart, worstReplace) / 1000);
+        editor.window.recoveryKeeper()->wait();
+    }
+    state.counters["worst_restart_tick_ms"] = worstRestart;
+    state.counters["worst_replacing_tick_ms"] = worstReplace;
+}
+BENCHMARK(BM_KeepCopy1MQuickChanges)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BREVANTO_BENCHMARK_MAIN();

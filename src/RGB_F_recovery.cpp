@@ -32,6 +32,14 @@ void select(toolkit::RadioPair* pair, QChar letter) {
     }
 }
 
+// Drops the rows copied so far; a long copy is freed on the keeper's thread.
+void dropRows(recovery::Keeper& keeper, std::optional<std::vector<model::StepRecord>>& rows) {
+    if (rows) {
+        keeper.dispose(std::move(*rows));
+        rows.reset();
+    }
+}
+
 }  // namespace
 
 recovery::Fields TRGB::shownFields() const {
@@ -109,7 +117,7 @@ bool TRGB::recoveryTick() {
         return false;
     }
     if (!hasUnsavedChanges()) {
-        m_recoveryRows.reset();
+        dropRows(*m_recovery, m_recoveryRows);
         if (m_recoveryKept) {
             m_recovery->discard();
             m_recoveryKept = false;
@@ -129,7 +137,7 @@ bool TRGB::recoveryTick() {
     }
     if (StringGrid1->revision() != m_recoveryRevision) {
         // The rows changed under the copy: begin again.
-        m_recoveryRows.reset();
+        dropRows(*m_recovery, m_recoveryRows);
         return true;
     }
     const model::StepList& rows = StringGrid1->rows();
@@ -158,7 +166,7 @@ bool TRGB::recoveryTick() {
 
 void TRGB::recoveryEffectSettled() {
     if (m_recovery) {
-        m_recoveryRows.reset();
+        dropRows(*m_recovery, m_recoveryRows);
         m_recoveryStamp.clear();
         m_recovery->discard();
         m_recoveryKept = false;

@@ -314,24 +314,75 @@ Keeper::~Keeper() {
     }
     m_wake.notify_all();
     m_thread.join();
+    {
+        std::lock_guard<std::mutex> hold(m_trashMutex);
+        m_trashStop = true;
+    }
+    m_trashWake.notify_all();
+    if (m_freer.joinable()) {
+        m_freer.join();
+    }
 }
 
 void Keeper::keep(Snapshot snapshot) {
+    std::vector<model::StepRecord> replaced;
     {
         std::lock_guard<std::mutex> hold(m_mutex);
+        // A copy still waiting for the writer gives way to this one.
+        if (m_pending) {
+            replaced = std::move(m_pending->rows);
+        }
         m_pending = std::move(snapshot);
         m_job = Job::Keep;
     }
     m_wake.notify_all();
+    dispose(std::move(replaced));
 }
 
 void Keeper::discard() {
+    std::vector<model::StepRecord> dropped;
     {
         std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_pending) {
+            dropped = std::move(m_pending->rows);
+        }
         m_pending.reset();
         m_job = Job::Discard;
     }
     m_wake.notify_all();
+    dispose(std::move(dropped));
+}
+
+void Keeper::dispose(std::vector<model::StepRecord> rows) {
+    // A few thousand rows are freed here at once, in well under a millisecond.
+    constexpr std::size_t kFreedHere = 10000;
+    if (rows.size() <= kFreedHere) {
+        return;
+    }
+    // Started with the first long effect: most never need it.
+    if (!m_freer.joinable()) {
+        m_freer = std::thread([this] { freeTrash(); });
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_trashMutex);
+        m_trash.push_back(std::move(rows));
+    }
+    m_trashWake.notify_all();
+}
+
+void Keeper::freeTrash() {
+    std::unique_lock<std::mutex> hold(m_trashMutex);
+    for (;;) {
+        m_trashWake.wait(hold, [this] { return m_trashStop || !m_trash.empty(); });
+        if (m_trash.empty()) {
+            return;
+        }
+        std::vector<std::vector<model::StepRecord>> trash = std::move(m_trash);
+        m_trash.clear();
+        hold.unlock();
+        trash.clear();
+        hold.lock();
+    }
 }
 
 void Keeper::takeOver(const LeftCopy& left) {
@@ -472,6 +523,8 @@ std::vector<LeftCopy> Keeper::leftCopies(QStringList* setAside) const {
         if (!lock->tryLock()) {
             continue;  // its editor still runs
         }
+        // A newer copy its editor was writing when it ended is never whole.
+        QFile::remove(dir.filePath(QLatin1Char('.') + id + kSuffix + QStringLiteral(".part")));
         QString reason;
         std::optional<Snapshot> snapshot;
 #ifndef Q_OS_WIN

@@ -69,6 +69,10 @@ public:
 
     void keep(Snapshot snapshot);
     void discard();
+    // Rows no longer wanted; many are freed on a thread of their own, as
+    // freeing a million rows takes longer than a frame. Called on the
+    // window's thread, as keep() and discard() are.
+    void dispose(std::vector<model::StepRecord> rows);
     // Removes a left copy once this editor's own copy has replaced it (or
     // the work is saved).
     void takeOver(const LeftCopy& left);
@@ -90,6 +94,7 @@ public:
 private:
     enum class Job { None, Keep, Discard };
     void run();
+    void freeTrash();
     void writeCopy(const Snapshot& snapshot);
     void removeCopy();
 
@@ -107,6 +112,12 @@ private:
     QStringList m_takenOver;
     QString m_error;
     std::thread m_thread;
+    // Rows to be freed, apart from the writer, which may be long at its work.
+    std::mutex m_trashMutex;
+    std::condition_variable m_trashWake;
+    std::vector<std::vector<model::StepRecord>> m_trash;
+    bool m_trashStop = false;
+    std::thread m_freer;
 };
 
 }  // namespace recovery

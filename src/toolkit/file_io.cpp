@@ -812,6 +812,10 @@ int writeTarget(const QString& path, QString& target) {
 
 #endif
 
+// Once a file is written whole, an earlier save of it that was cut short
+// has nothing left to put back: its kept copies go.
+void settleInterruptedSavesOf(const QString& target);
+
 }  // namespace
 
 void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait) {
@@ -835,6 +839,7 @@ void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait) {
     if (!file.open(QIODevice::WriteOnly)) {
         if (info.exists() && info.isWritable()) {
             writeInPlace(path, info.absoluteFilePath(), bytes);
+            settleInterruptedSavesOf(path);
             return;
         }
         writeError(path, file.errorString());
@@ -844,6 +849,7 @@ void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait) {
         file.cancelWriting();
         writeError(path, reason);
     }
+    settleInterruptedSavesOf(path);
 #else
     QString target;
     if (const int fd = writeTarget(path, target); fd >= 0) {
@@ -856,6 +862,7 @@ void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait) {
             writeError(path, systemReason(errno));
         }
         replaceFile(path, target, nullptr, bytes);
+        settleInterruptedSavesOf(target);
         return;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -863,6 +870,7 @@ void writeFileBytes(const QString& path, QByteArrayView bytes, PipeWait wait) {
         return;
     }
     replaceFile(path, target, &st, bytes);
+    settleInterruptedSavesOf(target);
 #endif
 }
 
@@ -1012,6 +1020,7 @@ void PieceWriter::commit() {
 #ifndef Q_OS_WIN
     if (state.direct) {
         finishReplacement(state.path, state.target, state.made, 0);
+        settleInterruptedSavesOf(state.target);
         return;
     }
 #endif
@@ -1213,11 +1222,35 @@ std::vector<InterruptedSave> interruptedSaves() {
     return found;
 }
 
-std::optional<InterruptedSave> interruptedSaveOf(const QString& path) {
-    const QString wanted = fullPathOf(path);
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+namespace {
+
+// Whether the save was one of the file at path.
+struct SameFile {
+    explicit SameFile(const QString& path)
+        : wanted(fullPathOf(path)), absolute(QFileInfo(path).absoluteFilePath()) {}
+    bool operator()(const InterruptedSave& save) const {
+        return save.target == wanted || save.target == absolute ||
+               fullPathOf(save.target) == wanted;
+    }
+    QString wanted;
+    QString absolute;
+};
+
+void settleInterruptedSavesOf(const QString& target) {
+    const SameFile same(target);
     for (const InterruptedSave& save : interruptedSaves()) {
-        if (save.target == wanted || save.target == absolute || fullPathOf(save.target) == wanted) {
+        if (same(save)) {
+            QFile::remove(save.copyPath);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<InterruptedSave> interruptedSaveOf(const QString& path) {
+    const SameFile same(path);
+    for (const InterruptedSave& save : interruptedSaves()) {
+        if (same(save)) {
             return save;
         }
     }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -288,13 +289,16 @@ TEST_F(RecoveryCopyTest, ALeftCopyIsOfferedAndSavesAsTheLostEditorWould) {
     click(w().AddBtn);
     showRow(1);
     w().BlueLabel->setValueText("99");
+    // Seconds are shown: the copy's time lies within these, to the second.
+    const QDateTime changedFrom = QDateTime::currentDateTime().addMSecs(-1000);
     settle();
+    const QDateTime keptBy = QDateTime::currentDateTime();
     const QString left = leaveAsDead();
     const QString expected = dir.filePath("expected.brev");
     w().SaveToCSVFile(w().StringGrid1, expected);
-    const QString question =
-        QStringLiteral("confirm: Information | Recover the unsaved effect Sunset from %1?")
-            .arg(QFileInfo(left).lastModified().toString("yyyy-MM-dd HH:mm:ss"));
+    const QRegularExpression question(
+        QStringLiteral("^confirm: Information \\| Recover the unsaved effect Sunset from "
+                       "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\\?$"));
 
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
@@ -309,9 +313,13 @@ TEST_F(RecoveryCopyTest, ALeftCopyIsOfferedAndSavesAsTheLostEditorWould) {
         nextPrompts.answers.push_back(yes);
         next.offerLeftWork();
         ASSERT_EQ(nextPrompts.log.size(), 1) << nextPrompts.log.join('\n').toStdString();
-        // The time is the copy's own, written with the effect.
-        EXPECT_TRUE(nextPrompts.log[0].startsWith(question.left(question.size() - 10)))
-            << nextPrompts.log[0].toStdString();
+        // The time is when the copy was taken, in the user's local time.
+        const QRegularExpressionMatch asked = question.match(nextPrompts.log[0]);
+        ASSERT_TRUE(asked.hasMatch()) << nextPrompts.log[0].toStdString();
+        const QDateTime shown =
+            QDateTime::fromString(asked.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_GE(shown, changedFrom) << asked.captured(1).toStdString();
+        EXPECT_LE(shown, keptBy) << asked.captured(1).toStdString();
         if (!yes) {
             EXPECT_FALSE(QFile::exists(left));
             EXPECT_EQ(next.StringGrid1->rowCount(), 0);
@@ -342,6 +350,34 @@ TEST_F(RecoveryCopyTest, ALeftCopyIsOfferedAndSavesAsTheLostEditorWould) {
     other.offerLeftWork();
     EXPECT_TRUE(otherPrompts.log.isEmpty()) << otherPrompts.log.join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(copyPath()));
+}
+
+// An editor killed while it wrote a newer copy leaves that one half made
+// beside its last whole copy, and its lock: once the whole copy is settled
+// (Yes or No), nothing of the dead editor is left in the state folder.
+TEST_F(RecoveryCopyTest, NothingOfAKilledEditorStaysOnceItsCopyIsSettled) {
+    load(base());
+    w().NameOfEffectEdit->setText("Sunset");
+    settle();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        const QString left = leaveAsDead();
+        writeFile(folder + "/effect-gone.lock", "");
+        writeFile(folder + "/.effect-gone.recovery.part", contents(left).left(40));
+        {
+            ScriptedPrompts nextPrompts;
+            TRGB next(nextPrompts, clock);
+            next.keepRecoveryCopies(folder);
+            nextPrompts.answers.push_back(yes);
+            next.offerLeftWork();
+            ASSERT_EQ(nextPrompts.log.size(), 1) << nextPrompts.log.join('\n').toStdString();
+            settle(next);
+            const QString own = QFileInfo(next.recoveryKeeper()->copyPath()).completeBaseName();
+            QStringList dead = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            dead = dead.filter("effect-gone");
+            EXPECT_EQ(dead.join(' ').toStdString(), "") << "beside " << own.toStdString();
+        }
+    }
 }
 
 // A damaged, cut or foreign copy is set aside with a message, never loaded.
@@ -413,6 +449,46 @@ TEST(RecoveryFormatTest, EveryTextComesBackExactly) {
     EXPECT_EQ(back->fields.pending, s.fields.pending);
     EXPECT_EQ(back->takenAt.toMSecsSinceEpoch(), s.takenAt.toMSecsSinceEpoch());
     EXPECT_EQ(back->rows, s.rows);
+}
+
+// Copies asked for faster than they are written: the last one asked for is
+// the one kept, whole, and the rows of those it replaced or that were dropped
+// are freed apart from the window.
+TEST(RecoveryKeeperTest, TheLatestOfQuickCopiesIsKept) {
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    const auto snapshotOf = [](int rows, const char* name) {
+        recovery::Snapshot s;
+        s.name = QString::fromLatin1(name);
+        s.slot = "1";
+        s.repeat = "1";
+        s.fields = {{"200", "1", "2", "3", "6500", "100", "0"}, "SSSSS", 0, false};
+        s.takenAt = QDateTime::currentDateTime();
+        s.rows.resize(std::size_t(rows));
+        for (std::size_t i = 0; i < s.rows.size(); ++i) {
+            s.rows[i].cells[0] = std::to_string(i);
+        }
+        return s;
+    };
+    QString copyPath;
+    {
+        recovery::Keeper keeper(state.path());
+        copyPath = keeper.copyPath();
+        for (int round = 0; round < 3; ++round) {
+            keeper.keep(snapshotOf(30000, "first"));
+            keeper.dispose(snapshotOf(30000, "dropped").rows);
+            keeper.keep(snapshotOf(30000 + round, "second"));
+            keeper.wait();
+            const std::optional<recovery::Snapshot> kept =
+                recovery::parse(contents(copyPath), nullptr);
+            ASSERT_TRUE(kept) << round;
+            EXPECT_EQ(kept->name, "second");
+            EXPECT_EQ(kept->rows.size(), std::size_t(30000 + round));
+            EXPECT_EQ(kept->rows.back().cells[0].str(), std::to_string(30000 + round - 1));
+        }
+        keeper.dispose(snapshotOf(30000, "at the end").rows);
+    }
+    EXPECT_FALSE(QFile::exists(copyPath));
 }
 
 #ifndef _WIN32
@@ -506,6 +582,9 @@ protected:
     }
     // base.brev cut in its write in place; false where that cannot be made.
     bool cutBase() {
+        // The state folder a cut before left is root's once handed over; the
+        // writer makes its own.
+        QDir(stateHome.path() + "/brevanto").removeRecursively();
         writeFile(base(), kBaseFile);
         ::chmod(QFile::encodeName(base()).constData(), 0666);
         ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
@@ -547,7 +626,47 @@ TEST_F(InterruptedSaveTest, LoadOffersTheOldContentBack) {
         prompts.log.clear();
         EXPECT_EQ(contents(base()), yes ? kBaseFile : cut);
         EXPECT_FALSE(toolkit::interruptedSaveOf(base()));
-        EXPECT_EQ(w().StringGrid1->rowCount(), yes ? 2 : 1 + cut.count('\n'));
+        // As it is: a row for each line after the header, the cut last one among them.
+        EXPECT_EQ(w().StringGrid1->rowCount(), yes ? 2 : cut.count('\n'));
+    }
+}
+
+// A save of the file that ends whole, after one that was cut short, leaves
+// nothing to put back: the file is whole and newer than the kept content, and
+// a Yes to an offer then would undo that save. A write of another file
+// leaves it.
+TEST_F(InterruptedSaveTest, AWholeSaveOfTheFileSettlesItsInterruptedSave) {
+    const QString other = dir.filePath(QStringLiteral("other.brev"));
+    const struct {
+        const char* name;
+        std::function<void()> save;
+    } cases[] = {
+        {"the writer", [this] { toolkit::writeFileBytes(base(), kBaseFile); }},
+        {"the editor's Save",
+         [this, other] {
+             load(other);
+             w().SaveToCSVFile(w().StringGrid1, base());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!cutBase()) {
+            GTEST_SKIP() << "cannot cut a write in place here (needs a user the folder binds)";
+        }
+        writeFile(other, kBaseFile);
+        toolkit::writeFileBytes(other, kBaseFile);
+        ASSERT_TRUE(toolkit::interruptedSaveOf(base())) << "a write of another file settled it";
+        c.save();
+        EXPECT_EQ(contents(base()), kBaseFile);
+        EXPECT_FALSE(toolkit::interruptedSaveOf(base()));
+        EXPECT_TRUE(toolkit::interruptedSaves().empty());
+        // Loaded with nothing offered.
+        prompts.log.clear();
+        prompts.dialogs.push_back(ScriptedPrompts::choose(base()));
+        click(w().LoadBtn);
+        EXPECT_EQ(prompts.log.filter("interrupted").join('\n').toStdString(), "");
+        EXPECT_EQ(w().StringGrid1->rowCount(), 2);
+        EXPECT_FALSE(w().hasUnsavedChanges());
     }
 }
 

@@ -240,6 +240,10 @@ for kill in $(seq "$KILLS"); do
     cmp -s "$EFFECT" <(expected "$got") || die "kill $kill: Save of the recovered effect wrote other bytes than Save of $got steps"
     # A whole second of copies would have been lost otherwise.
     [[ -z "$(ls "$COPIES"/*.recovery 2>/dev/null)" ]] || die "kill $kill: the copy stayed after Save"
+    # Nothing of the killed editor stays: only the running editor's lock.
+    left="$(ls -A "$COPIES" | grep -vx 'effect-[a-z0-9]*\.lock')"
+    [[ -z "$left" && "$(ls "$COPIES" | grep -c '\.lock$')" -eq 1 ]] ||
+        die "kill $kill: the state folder holds more than the running editor's lock: $(ls -A "$COPIES" | tr '\n' ' ')"
     count="$got"
 done
 kill_app
