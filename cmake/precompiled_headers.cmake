@@ -24,10 +24,7 @@ set(BREVANTO_PCH_HEADERS
 # only what Qt Core does, which every target on Qt defines too (their further
 # definitions, such as QT_WIDGETS_LIB, the headers do not look at). Programs
 # without Qt Widgets see its declarations in the header but never link them.
-function(brevanto_precompile_headers)
-    if(NOT BREVANTO_PCH)
-        return()
-    endif()
+if(BREVANTO_PCH)
     set(source ${CMAKE_CURRENT_BINARY_DIR}/brevanto_pch.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Only for the precompiled header.\n")
     add_library(brevanto_pch OBJECT ${source})
@@ -35,8 +32,16 @@ function(brevanto_precompile_headers)
     target_include_directories(brevanto_pch SYSTEM PRIVATE
         $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
         $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
-    set_target_properties(brevanto_pch PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+    set_target_properties(brevanto_pch PROPERTIES POSITION_INDEPENDENT_CODE ON
+        AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_precompile_headers(brevanto_pch PRIVATE ${BREVANTO_PCH_HEADERS})
+endif()
+
+# The given targets, those of them that there are in this build, compile with it.
+function(brevanto_use_precompiled_headers)
+    if(NOT BREVANTO_PCH)
+        return()
+    endif()
     foreach(target IN LISTS ARGN)
         if(TARGET ${target})
             target_precompile_headers(${target} REUSE_FROM brevanto_pch)
