@@ -268,6 +268,17 @@ main_window "the Start-menu entry"
 app="$(pgrep -f 'Brevanto.brevanto\.exe' | head -1)"
 [[ -n "$app" && "$(readlink "/proc/$app/cwd")" == "$(realpath "$WINEPREFIX/drive_c/users/$USER_NAME")" ]] ||
     fail "the Start-menu entry started the editor in '$(readlink "/proc/$app/cwd")', not the user's profile"
+# What it loaded, as Wine maps it: Qt's DLLs, the Windows platform and the native
+# style from its own folder, and no Windows library from anywhere but there and
+# Wine's own.
+maps="$(sed -E 's/^([^ ]+ +){5}//' "/proc/$app/maps" | sort -u)"
+real_dir="$(realpath "$DIR")"
+for file in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
+    grep -qxF "$real_dir/$file" <<<"$maps" || fail "the editor did not load $file from $WIN_DIR"
+done
+foreign="$(grep -iE '\.(dll|exe)$' <<<"$maps" | grep -vF "$real_dir/" | grep -v '^/usr/lib/' |
+    grep -vF "$(realpath "$WINEPREFIX/drive_c/windows")/")"
+[[ -z "$foreign" ]] || fail "the editor loaded Windows libraries from outside its folder: $foreign"
 xdotool mousemove --sync "${NAME_FIELD[@]}" click 1
 xdotool type --delay 15 "First"
 xdotool key Return
