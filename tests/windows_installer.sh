@@ -5,12 +5,15 @@
 # the editor offscreen with no fonts but its own, a double-clicked .brev file
 # (`start FILE.brev`) and the Start-menu entry in a real window on Xvfb, whose
 # first Save dialog opens in the user's Documents folder. Then uninstalls and
-# checks that no file, folder, registry key or PATH entry it made is left.
-#   windows_installer.sh PATH/TO/brevanto-<version>-setup.exe
+# checks that no file, folder, registry key or PATH entry it made is left. The
+# portable zip, when given, first: unzipped into a folder named in Cyrillic, it
+# holds what the installer installs and its programs run from there alone.
+#   windows_installer.sh PATH/TO/brevanto-<version>-setup.exe [PATH/TO/brevanto-<version>-windows-x64.zip]
 set -uo pipefail
-SETUP="${1:?usage: windows_installer.sh PATH/TO/setup.exe}"
+SETUP="${1:?usage: windows_installer.sh PATH/TO/setup.exe [PATH/TO/portable.zip]}"
+ZIP="${2:-}"
 source "$(dirname "$0")/../scripts/wine-env.sh"
-for tool in Xvfb openbox xdotool xprop import convert; do
+for tool in Xvfb openbox xdotool xprop import convert tesseract unzip; do
     command -v "$tool" >/dev/null || { echo "FAIL: '$tool' is not installed (see scripts/deps)" >&2; exit 1; }
 done
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/brevanto-installer.XXXXXX")"
@@ -33,7 +36,10 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
-    [[ -n "$XVFB_PID" ]] && import -window root "$WORK/screen.png" 2>/dev/null
+    if [[ -n "$XVFB_PID" ]]; then
+        kill -0 "$XVFB_PID" 2>/dev/null || echo "(Xvfb had exited: $(tail -3 "$WORK/xvfb.log"))" >&2
+        import -window root "$WORK/screen.png" 2>/dev/null
+    fi
     exit 1
 }
 
@@ -81,6 +87,48 @@ snapshot() {
     find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs*' -print
 }
 [[ ! -e "$DIR" ]] || fail "$DIR exists before installing"
+
+# Console programs started by Wine on a loaded machine now and then come up
+# without their output: such a start is tried again, up to three times in all.
+brev_version() { # BREV.EXE [wine cmd /c]: what --version printed
+    local version _
+    for _ in 1 2 3; do
+        version="$(wine "$@" --version 2>"$WORK/brev.log" | tr -d '\r')"
+        [[ -n "$version" ]] && break
+    done
+    echo "$version"
+}
+# The editor on the offscreen platform, with no fonts but its own: it must come
+# up and stay up until stopped.
+editor_stays_up() { # BREVANTO.EXE WHAT
+    mkdir -p "$WORK/no-fonts"
+    WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="Z:$WORK/no-fonts" \
+        "$WINE64" "$1" >"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    sleep 5
+    kill -0 "$APP_PID" 2>/dev/null || fail "$2 exited at start: $(cat "$WORK/app.log")"
+    kill "$APP_PID"
+    wait "$APP_PID" 2>/dev/null
+    APP_PID=""
+    wine_stop
+}
+
+# ---- the portable zip: unzipped anywhere, it runs from its own folder ----
+if [[ -n "$ZIP" ]]; then
+    PORTABLE="$WORK/Мои программы"
+    mkdir -p "$PORTABLE"
+    unzip -q "$ZIP" -d "$PORTABLE" || fail "cannot unzip $ZIP"
+    [[ -s "$PORTABLE/Brevanto/brevanto.exe" ]] || fail "the zip holds no Brevanto\\brevanto.exe"
+    version="$(brev_version "$(windows_path "$PORTABLE/Brevanto/brev.exe")")"
+    [[ "$version" =~ ^brev\ [0-9] ]] ||
+        fail "the unzipped brev.exe says '$version' to --version: $(cat "$WORK/brev.log")"
+    editor_stays_up "$(windows_path "$PORTABLE/Brevanto/brevanto.exe")" "the unzipped editor"
+    # Nothing was written beside them.
+    unzip -Z1 "$ZIP" | grep -v '/$' | sed 's|^Brevanto/||' | sort >"$WORK/zip-files.txt"
+    (cd "$PORTABLE/Brevanto" && find . -type f | sed 's|^\./||' | sort) |
+        diff "$WORK/zip-files.txt" - >"$WORK/written.txt" ||
+        fail "the unzipped programs wrote into their folder: $(cat "$WORK/written.txt")"
+fi
 # A user PATH of the user's own, which must come back as it was.
 wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Tools;%USERPROFILE%\bin' /f >/dev/null 2>&1 ||
     fail "cannot set the user's PATH"
@@ -99,6 +147,12 @@ done
 [[ -s "$MENU/Brevanto.lnk" ]] || fail "no Start-menu entry in $MENU"
 [[ -n "$(reg_value "$KEY" UninstallString)" ]] || fail "no uninstall entry $KEY"
 find "$DIR" -type f | sort >"$WORK/installed.txt"
+# The zip carries the same programs, DLLs, plugins, fonts and licences.
+if [[ -n "$ZIP" ]]; then
+    (cd "$DIR" && find . -type f ! -name uninstall.exe | sed 's|^\./||' | sort) |
+        diff - "$WORK/zip-files.txt" >"$WORK/zip-diff.txt" ||
+        fail "the zip and the installer differ (< installed, > zip): $(cat "$WORK/zip-diff.txt")"
+fi
 
 # The file type: .brev is a Brevanto effect, opened by the editor, with its icon.
 [[ "$(reg_value "$CLASSES\\.brev" "")" == Brevanto.Effect ]] ||
@@ -115,35 +169,15 @@ PATH_AFTER="$(reg_value 'HKCU\Environment' Path)"
 [[ "$PATH_AFTER" == "$PATH_BEFORE;$WIN_DIR" ]] ||
     fail "the user's PATH is '$PATH_AFTER', not '$PATH_BEFORE;$WIN_DIR'"
 
-# brev from the install folder, finding Qt's DLLs beside itself only. On a loaded
-# machine Wine now and then starts a console program without its output; that
-# start is tried again, up to three times in all.
-for _ in 1 2 3; do
-    version="$(wine "$WIN_DIR\\brev.exe" --version 2>"$WORK/brev.log" | tr -d '\r')"
-    [[ -n "$version" ]] && break
-done
+# brev from the install folder, finding Qt's DLLs beside itself only.
+version="$(brev_version "$WIN_DIR\\brev.exe")"
 [[ "$version" =~ ^brev\ [0-9] ]] ||
     fail "the installed brev.exe says '$version' to --version: $(cat "$WORK/brev.log")"
 # By its name in a new command prompt, which takes the PATH from the registry.
 wine_stop
-for _ in 1 2 3; do
-    version="$(wine cmd /c brev --version 2>"$WORK/brev.log" | tr -d '\r')"
-    [[ -n "$version" ]] && break
-done
+version="$(brev_version cmd /c brev)"
 [[ "$version" =~ ^brev\ [0-9] ]] || fail "'brev --version' in a command prompt says '$version': $(cat "$WORK/brev.log")"
-
-# The editor on the offscreen platform, with no fonts but its own: it must come
-# up and stay up until stopped.
-mkdir -p "$WORK/no-fonts"
-WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="Z:$WORK/no-fonts" \
-    "$WINE64" "$WIN_DIR\\brevanto.exe" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-sleep 5
-kill -0 "$APP_PID" 2>/dev/null || fail "the installed editor exited at start: $(cat "$WORK/app.log")"
-kill "$APP_PID"
-wait "$APP_PID" 2>/dev/null
-APP_PID=""
-wine_stop
+editor_stays_up "$WIN_DIR\\brevanto.exe" "the installed editor"
 
 # ---- a real window: Xvfb with a frameless openbox, as the end-to-end scenarios use ----
 mkfifo "$WORK/displayfd"
@@ -217,6 +251,11 @@ printf '%s\r\n%s\r\n' '#3,Sunset,2,#' \
 main_window "start sunset.brev"
 wait_pixel "${TABLE_ROW0[@]}" "$YELLOW" ||
     fail "start sunset.brev opened the editor without the file's first step selected ($LAST_SEEN)"
+# The effect's name from the file, in the name field, read from the screen.
+convert "$WORK/screen.png" -crop 128x20+145+75 +repage -colorspace Gray -resize 400% \
+    -bordercolor white -border 24 "$WORK/name.png"
+name="$(tesseract "$WORK/name.png" stdout --psm 7 2>/dev/null | tr -d '[:space:]')"
+[[ "$name" == Sunset ]] || fail "start sunset.brev shows the effect name '$name', not Sunset"
 close_editor
 
 # The Start-menu entry, which starts the editor in the user's profile. Its first
@@ -229,6 +268,17 @@ main_window "the Start-menu entry"
 app="$(pgrep -f 'Brevanto.brevanto\.exe' | head -1)"
 [[ -n "$app" && "$(readlink "/proc/$app/cwd")" == "$(realpath "$WINEPREFIX/drive_c/users/$USER_NAME")" ]] ||
     fail "the Start-menu entry started the editor in '$(readlink "/proc/$app/cwd")', not the user's profile"
+# What it loaded, as Wine maps it: Qt's DLLs, the Windows platform and the native
+# style from its own folder, and no Windows library from anywhere but there and
+# Wine's own.
+maps="$(sed -E 's/^([^ ]+ +){5}//' "/proc/$app/maps" | sort -u)"
+real_dir="$(realpath "$DIR")"
+for file in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
+    grep -qxF "$real_dir/$file" <<<"$maps" || fail "the editor did not load $file from $WIN_DIR"
+done
+foreign="$(grep -iE '\.(dll|exe)$' <<<"$maps" | grep -vF "$real_dir/" | grep -v '^/usr/lib/' |
+    grep -vF "$(realpath "$WINEPREFIX/drive_c/windows")/")"
+[[ -z "$foreign" ]] || fail "the editor loaded Windows libraries from outside its folder: $foreign"
 xdotool mousemove --sync "${NAME_FIELD[@]}" click 1
 xdotool type --delay 15 "First"
 xdotool key Return
@@ -305,6 +355,79 @@ snapshot >"$WORK/after.txt"
 diff "$WORK/before.txt" "$WORK/after.txt" >"$WORK/left.txt" ||
     fail "the uninstall for the current user left the machine other than it was: $(cat "$WORK/left.txt")"
 
+# ---- the installer's pages, as a user goes through them ----
+# The licence page shows the licences shipped, the components offer the PATH,
+# and the last page ends with "Run Brevanto", which starts the editor in the
+# user's profile. The pages are read from the screen.
+read_page() { # the installer window's text, as read from the screen, on one line
+    shot
+    convert "$WORK/screen.png" -crop "${PAGE_SIZE}+0+0" +repage -colorspace Gray -resize 300% "$WORK/page.png"
+    tesseract "$WORK/page.png" stdout --psm 3 2>/dev/null | tr '\n' ' ' | tr -s ' '
+}
+wait_page() { # TEXT...: the page that shows every TEXT
+    local _ text shown
+    for _ in $(seq 40); do
+        PAGE_TEXT="$(read_page)"
+        shown=1
+        for text in "$@"; do
+            grep -qiF -- "$text" <<<"$PAGE_TEXT" || shown=0
+        done
+        ((shown)) && return 0
+        sleep 0.3
+    done
+    return 1
+}
+# Wine's desktop keeps the display of the server's first program: none, after reg.
+wine_stop
+"$WINE64" "$SETUP" >"$WORK/setup.log" 2>&1 &
+# (Its title ends in a space.)
+SETUP_WINDOW="$(wait_window '^Brevanto [0-9.]+ Setup')" || fail "the installer showed no window"
+xdotool windowmove "$SETUP_WINDOW" 0 0
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$SETUP_WINDOW")"
+PAGE_SIZE="${WIDTH}x$HEIGHT"
+setup_key() { xdotool key --window "$SETUP_WINDOW" "$@"; }
+wait_page "licences of what Brevanto ships" "licensed to Brevanto under the GNU Lesser General" ||
+    fail "the installer's first page does not show its licences: '$PAGE_TEXT'"
+setup_key alt+n
+wait_page "install for anyone using this computer" "install just for me" ||
+    fail "the installer's second page offers no choice of users: '$PAGE_TEXT'"
+setup_key alt+n
+wait_page "Add brev to my PATH" || fail "the installer does not offer the PATH: '$PAGE_TEXT'"
+# The PATH entry below the program itself, ticked as a keyboard user does.
+setup_key Down space
+wait_page "run brev by its name" ||
+    fail "the PATH entry shows no description: '$PAGE_TEXT'"
+setup_key alt+n
+wait_page "Destination Folder" "Program Files" ||
+    fail "the installer shows no folder to install into: '$PAGE_TEXT'"
+setup_key alt+i
+# From the ticked box (whose focus frame hides its text) to Finish.
+wait_page "has been installed on your computer" || fail "the installer did not finish: '$PAGE_TEXT'"
+setup_key Tab
+wait_page "Run Brevanto" || fail "the installer's last page does not offer \"Run Brevanto\": '$PAGE_TEXT'"
+setup_key Return
+main_window "Run Brevanto"
+app="$(pgrep -f 'Brevanto.brevanto\.exe' | head -1)"
+[[ -n "$app" && "$(readlink "/proc/$app/cwd")" == "$(realpath "$WINEPREFIX/drive_c/users/$USER_NAME")" ]] ||
+    fail "\"Run Brevanto\" started the editor in '$(readlink "/proc/$app/cwd")', not the user's profile"
+close_editor
+[[ -s "$DIR/brevanto.exe" ]] || fail "the installer's pages installed nothing into $DIR"
+PATH_AFTER="$(reg_value 'HKCU\Environment' Path)"
+[[ "$PATH_AFTER" == "$PATH_BEFORE;$WIN_DIR" ]] ||
+    fail "the PATH ticked on the components page is '$PATH_AFTER', not '$PATH_BEFORE;$WIN_DIR'"
+env -u DISPLAY "$WINE64" "$DIR/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the silent uninstall failed"
+for _ in $(seq 150); do
+    [[ ! -e "$DIR" ]] && ! reg_exists "$KEY" && break
+    sleep 0.2
+done
+timeout 120 "$WINESERVER" -w || fail "the uninstaller did not end within 2 minutes"
+PATH_LEFT="$(reg_value 'HKCU\Environment' Path)"
+[[ "$PATH_LEFT" == "$PATH_BEFORE" ]] || fail "the user's PATH was '$PATH_BEFORE' and is now '$PATH_LEFT'"
+snapshot >"$WORK/after.txt"
+diff "$WORK/before.txt" "$WORK/after.txt" >"$WORK/left.txt" ||
+    fail "the uninstall after the installer's pages left the machine other than it was: $(cat "$WORK/left.txt")"
+
 FAILED=0
 echo "installer: installed, .brev opened by start, first Save in Documents, brev on the PATH, uninstalled;"
-echo "  installed and uninstalled for the current user alone"
+echo "  installed and uninstalled for the current user alone; its pages: licences, PATH, \"Run Brevanto\""

@@ -33,8 +33,14 @@ for exe in "$@"; do
     xmllint --noout "$WORK/$name.manifest" || fail "$name.exe's manifest is not well-formed XML"
     for text in 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
         '<dpiAwareness[^>]*>PerMonitorV2' '<dpiAware[^>]*>true/pm' \
-        '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' 'requestedExecutionLevel level="asInvoker"'; do
+        'requestedExecutionLevel level="asInvoker"'; do
         grep -q -- "$text" "$WORK/$name.manifest" || fail "$name.exe's manifest has no $text"
+    done
+    # The versions of Windows it was made for: 10 and 11, 8.1, 8 and 7.
+    for os in 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a 1f676c76-80e1-4239-95bb-83d0f6d0da78 \
+        4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 35138b9a-5d96-4fbd-8e2d-a2440225f93a; do
+        grep -q -- "<supportedOS Id=\"{$os}\"" "$WORK/$name.manifest" ||
+            fail "$name.exe's manifest names no supported Windows {$os}"
     done
     ! grep -q activeCodePage "$WORK/$name.manifest" || fail "$name.exe's manifest sets the ANSI code page"
     echo "$name.exe: icon ($sizes), version information, manifest"
