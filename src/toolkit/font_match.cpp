@@ -21,6 +21,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -46,21 +47,42 @@ SubstituteFunction fontconfigSubstituteFunction() {
     return substitute;
 }
 
+// A substituted pattern's values, object by object, read out on the thread
+// that substituted it: fontconfig reaches a value by walking its object's list
+// to it, and a substituted pattern holds some two hundred.
+struct Values {
+    struct Object {
+        std::string name;
+        std::vector<std::pair<FcValue, FcValueBinding>> values;
+    };
+    std::vector<Object> objects;
+
+    Values() = default;
+    Values(const Values&) = delete;
+    Values& operator=(const Values&) = delete;
+    ~Values() {
+        for (Object& object : objects) {
+            for (auto& [value, binding] : object.values) {
+                FcValueDestroy(value);
+            }
+        }
+    }
+};
+
 // A pattern substituted ahead, or being substituted, or waiting for its turn.
 struct Ahead {
     enum class State { Queued, Working, Done, Used };
     FcConfig* config = nullptr;  // referenced while the entry holds patterns
     FcPattern* pattern = nullptr;
-    FcPattern* result = nullptr;  // none where the substitution failed
+    std::unique_ptr<Values> result;  // none where the substitution failed
     State state = State::Queued;
 
     void release() {
-        for (FcPattern* held : {pattern, result}) {
-            if (held) {
-                FcPatternDestroy(held);
-            }
+        if (pattern) {
+            FcPatternDestroy(pattern);
+            pattern = nullptr;
         }
-        pattern = result = nullptr;
+        result.reset();
         if (config) {
             FcConfigDestroy(config);
             config = nullptr;
@@ -93,28 +115,33 @@ FcConfig* currentConfig(FcConfig* config) {
 
 // Every value of a substituted pattern is bound strongly or weakly; a pattern
 // whose values could not be given their binding again is not handed out.
-bool bindingsCanBeCopied(const FcPattern* pattern) {
+std::unique_ptr<Values> valuesOf(const FcPattern* pattern) {
+    auto values = std::make_unique<Values>();
     FcPatternIter it;
     FcPatternIterStart(pattern, &it);
     if (!FcPatternIterIsValid(pattern, &it)) {
-        return true;
+        return values;
     }
     do {
-        for (int i = 0; i < FcPatternIterValueCount(pattern, &it); ++i) {
+        Values::Object& object = values->objects.emplace_back();
+        object.name = FcPatternIterGetObject(pattern, &it);
+        const int count = FcPatternIterValueCount(pattern, &it);
+        for (int i = 0; i < count; ++i) {
             FcValue value;
             FcValueBinding binding = FcValueBindingStrong;
             if (FcPatternIterGetValue(pattern, &it, i, &value, &binding) != FcResultMatch ||
                 (binding != FcValueBindingStrong && binding != FcValueBindingWeak)) {
-                return false;
+                return nullptr;
             }
+            object.values.emplace_back(FcValueSave(value), binding);
         }
     } while (FcPatternIterNext(pattern, &it));
-    return true;
+    return values;
 }
 
 // The caller's pattern becomes the substituted one, value for value, in order
-// and binding.
-void copyInto(FcPattern* pattern, const FcPattern* from) {
+// and binding; each object's values are put in from its last, at the front.
+void copyInto(FcPattern* pattern, const Values& from) {
     std::vector<std::string> objects;
     FcPatternIter it;
     FcPatternIterStart(pattern, &it);
@@ -126,23 +153,15 @@ void copyInto(FcPattern* pattern, const FcPattern* from) {
     for (const std::string& object : objects) {
         FcPatternDel(pattern, object.c_str());
     }
-    FcPatternIterStart(from, &it);
-    if (!FcPatternIterIsValid(from, &it)) {
-        return;
-    }
-    do {
-        const char* object = FcPatternIterGetObject(from, &it);
-        for (int i = 0; i < FcPatternIterValueCount(from, &it); ++i) {
-            FcValue value;
-            FcValueBinding binding = FcValueBindingStrong;
-            FcPatternIterGetValue(from, &it, i, &value, &binding);
-            if (binding == FcValueBindingWeak) {
-                FcPatternAddWeak(pattern, object, value, FcTrue);
+    for (const Values::Object& object : from.objects) {
+        for (auto value = object.values.rbegin(); value != object.values.rend(); ++value) {
+            if (value->second == FcValueBindingWeak) {
+                FcPatternAddWeak(pattern, object.name.c_str(), value->first, FcFalse);
             } else {
-                FcPatternAdd(pattern, object, value, FcTrue);
+                FcPatternAdd(pattern, object.name.c_str(), value->first, FcFalse);
             }
         }
-    } while (FcPatternIterNext(from, &it));
+    }
 }
 
 // Gives the pattern its substitution worked out ahead, where there is one.
@@ -163,15 +182,13 @@ bool takeSubstitutedAhead(FcConfig* config, FcPattern* pattern) {
             return false;
         }
         list.done.wait(lock, [&] { return entry.state == Ahead::State::Done; });
-        FcPattern* const result = entry.result;
-        entry.result = nullptr;
+        const std::unique_ptr<Values> result = std::move(entry.result);
         entry.release();
         lock.unlock();
         if (!result) {
             return false;
         }
-        copyInto(pattern, result);
-        FcPatternDestroy(result);
+        copyInto(pattern, *result);
         return true;
     }
     return false;
@@ -258,23 +275,25 @@ void substituteAhead(std::vector<FcPattern*> patterns) {
         }
     }
     for (Ahead* entry : mine) {
-        FcPattern* result = nullptr;
+        FcPattern* substituted = nullptr;
         {
             const std::lock_guard<std::mutex> lock(list.mutex);
             if (entry->state != Ahead::State::Queued) {
                 continue;
             }
             entry->state = Ahead::State::Working;
-            result = FcPatternDuplicate(entry->pattern);
+            substituted = FcPatternDuplicate(entry->pattern);
         }
-        if (result && (!fontconfigSubstitute(entry->config, result, FcMatchPattern) ||
-                       !bindingsCanBeCopied(result))) {
-            FcPatternDestroy(result);
-            result = nullptr;
+        std::unique_ptr<Values> result;
+        if (substituted) {
+            if (fontconfigSubstitute(entry->config, substituted, FcMatchPattern)) {
+                result = valuesOf(substituted);
+            }
+            FcPatternDestroy(substituted);
         }
         {
             const std::lock_guard<std::mutex> lock(list.mutex);
-            entry->result = result;
+            entry->result = std::move(result);
             entry->state = Ahead::State::Done;
         }
         list.done.notify_all();
