@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QThread>
@@ -1229,8 +1230,10 @@ TEST(FreeProcessors, CountsTheProcessorsThisThreadMayRunOnButOne) {
 // whether its palette equals another button's, was changed after it was first
 // drawn, or equals one drawn earlier in another colour group.
 TEST(ToolkitButtonTest, DrawsWhatAPlainPushButtonDrawsInEveryState) {
+    // A widget's style is not its own: it outlives the widget.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     QWidget host;
-    host.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    host.setStyle(fusion.get());
     host.resize(300, 200);
     const auto withText = [](QRgb colour) {
         QPalette palette = QApplication::palette();
