@@ -1,6 +1,9 @@
 #include <iostream>
 
 #include <functional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QEvent>
@@ -14,8 +17,13 @@
 #include "toolkit/guard.h"
 #include "toolkit/interval_timer.h"
 #include "toolkit/layout_font.h"
+#include "toolkit/processors.h"
 #include "toolkit/prompts.h"
 #include "toolkit/session_bus.h"
+
+#if defined(__unix__) && !defined(__APPLE__)
+#include "toolkit/font_match.h"
+#endif
 
 namespace {
 
@@ -57,6 +65,48 @@ private:
     bool m_armed = false;
 };
 
+// Where a processor is free, fontconfig substitutes the patterns Qt will make
+// for the fonts of the window's first frame on a thread of its own, while the
+// window is made and before Qt asks for them (nine fonts, a million
+// instructions each). A font missing from the list is substituted as before.
+class FontsAhead {
+public:
+    FontsAhead() {
+#if defined(__unix__) && !defined(__APPLE__)
+        if (toolkit::freeProcessors() == 0) {
+            return;
+        }
+        // Pixel size and bold, in the order the window first lays them out.
+        static const std::vector<std::pair<double, bool>> kFirstFrame = {
+            {toolkit::kDefaultTextSize, false},
+            {14, false},
+            {11, false},
+            {24, true},
+            {14, true},
+            {16, false},
+            {20, false},
+            {10, true},
+            {8, false},
+        };
+        const QByteArray family =
+            toolkit::layoutFont(toolkit::kDefaultTextSize).families().value(0).toUtf8();
+        m_thread = std::thread([family] {
+            toolkit::substituteAhead(toolkit::renderingPatterns(family.constData(), kFirstFrame));
+        });
+#endif
+    }
+    ~FontsAhead() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    FontsAhead(const FontsAhead&) = delete;
+    FontsAhead& operator=(const FontsAhead&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -78,6 +128,7 @@ int main(int argc, char* argv[]) {
     toolkit::nameProgram(QStringLiteral("Brevanto"));
     fontConfig.wait();
     toolkit::addBundledFonts();
+    const FontsAhead fontsAhead;
 
     // A line edit lays its text out in the application's font before it takes
     // its own. While the windows are made, whose controls all have fonts of

@@ -25,6 +25,9 @@ public:
     void setClickReaction(std::function<void()> reaction) { m_click = std::move(reaction); }
     void runClickReaction() const { runReaction(m_click); }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     std::function<void()> m_click;
 };

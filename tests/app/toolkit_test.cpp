@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -1220,5 +1222,87 @@ TEST(FreeProcessors, CountsTheProcessorsThisThreadMayRunOnButOne) {
     ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
 }
 #endif
+
+// ---- Button ----
+
+// Buttons that look alike are drawn alike: each of these draws, in every state,
+// what a plain push button of the same text, size, palette and state draws,
+// whether its palette equals another button's, was changed after it was first
+// drawn, or equals one drawn earlier in another colour group.
+TEST(ToolkitButtonTest, DrawsWhatAPlainPushButtonDrawsInEveryState) {
+    // A widget's style is not its own: it outlives the widget.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QWidget host;
+    host.setStyle(fusion.get());
+    host.resize(300, 200);
+    const auto withText = [](QRgb colour) {
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::ButtonText, QColor::fromRgb(colour));
+        // Each colour group of its own, so that drawing in the wrong one shows.
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgb(0xFFB0B0B0u));
+        palette.setColor(QPalette::Disabled, QPalette::Button, QColor::fromRgb(0xFFE0E0E0u));
+        return palette;
+    };
+    struct Pair {
+        toolkit::Button* own;
+        QPushButton* plain;
+    };
+    std::vector<Pair> pairs;
+    // Two alike palettes, set apart; one of another colour.
+    for (const QRgb colour : {0xFF708090u, 0xFF708090u, 0xFFFF0000u}) {
+        // Away from the corner, where the pointer may rest and light one up.
+        const int y = 40 + static_cast<int>(pairs.size()) * 20;
+        auto* own = new toolkit::Button(QStringLiteral("▲"), &host);
+        auto* plain = new QPushButton(QStringLiteral("▲"), &host);
+        own->setGeometry(40, y, 19, 14);
+        plain->setGeometry(80, y, 19, 14);
+        own->setPalette(withText(colour));
+        plain->setPalette(withText(colour));
+        // The focus frame would tell the first of them apart.
+        own->setFocusPolicy(Qt::NoFocus);
+        plain->setFocusPolicy(Qt::NoFocus);
+        pairs.push_back({own, plain});
+    }
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    const struct {
+        const char* name;
+        std::function<void(QPushButton*, int)> set;
+    } states[] = {
+        {"enabled", [](QPushButton*, int) {}},
+        // The first button, enabled, was drawn first with a palette equal to
+        // the second's; the second, disabled, draws in the disabled colours.
+        {"second disabled", [](QPushButton* b, int i) { b->setEnabled(i != 1); }},
+        {"all disabled", [](QPushButton* b, int) { b->setEnabled(false); }},
+        {"pressed",
+         [](QPushButton* b, int) {
+             b->setEnabled(true);
+             b->setDown(true);
+         }},
+        {"palette changed after drawing",
+         [&](QPushButton* b, int i) {
+             b->setDown(false);
+             if (i == 0) {
+                 b->setPalette(withText(0xFF0000FFu));
+             }
+         }},
+        {"text changed", [](QPushButton* b, int) { b->setText(QStringLiteral("▼")); }},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        for (int i = 0; i < static_cast<int>(pairs.size()); ++i) {
+            state.set(pairs[i].own, i);
+            state.set(pairs[i].plain, i);
+        }
+        for (int i = 0; i < static_cast<int>(pairs.size()); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(pairs[i].own->grab().toImage() == pairs[i].plain->grab().toImage());
+        }
+    }
+    // The one changed after drawing shows its new colour: it no longer draws as
+    // its old twin does.
+    EXPECT_FALSE(pairs[0].own->grab().toImage() == pairs[1].own->grab().toImage());
+}
 
 }  // namespace

@@ -4,6 +4,8 @@
 // other pattern is fontconfig's to match.
 
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
@@ -38,6 +40,18 @@ Font fontFor(const char* family, bool bold) {
     }
     FcPatternDestroy(pattern);
     return font;
+}
+
+// A pattern as Qt makes it for a font it loads, before it is substituted.
+FcPattern* unsubstitutedPattern(const char* family, const Font& font, double pixelSize) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    if (!font.file.empty()) {
+        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(font.file.c_str()));
+        FcPatternAddInteger(pattern, FC_INDEX, font.index);
+    }
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+    return pattern;
 }
 
 // A pattern as Qt makes it for a font it loads.
@@ -105,6 +119,118 @@ TEST_F(FontMatchTest, APatternWithoutAKnownFileIsFontconfigsToMatch) {
         EXPECT_EQ(toolkit::fontWithFileOf(nullptr, pattern), nullptr);
         expectSameMatch(pattern);
         FcPatternDestroy(pattern);
+    }
+}
+
+// Each value's object, place and binding, which FcPatternEqual leaves aside.
+std::vector<std::string> bindingsOf(const FcPattern* pattern) {
+    std::vector<std::string> bindings;
+    FcPatternIter it;
+    FcPatternIterStart(pattern, &it);
+    if (!FcPatternIterIsValid(pattern, &it)) {
+        return bindings;
+    }
+    do {
+        const std::string object = FcPatternIterGetObject(pattern, &it);
+        for (int i = 0; i < FcPatternIterValueCount(pattern, &it); ++i) {
+            FcValue value;
+            FcValueBinding binding = FcValueBindingStrong;
+            FcPatternIterGetValue(pattern, &it, i, &value, &binding);
+            bindings.push_back(object + " " + std::to_string(i) + " " + std::to_string(binding));
+        }
+    } while (FcPatternIterNext(pattern, &it));
+    return bindings;
+}
+
+// What fontconfig's own substitution makes of a copy of the pattern.
+FcPattern* substitutedByFontconfig(const FcPattern* pattern, FcMatchKind kind) {
+    FcPattern* copy = FcPatternDuplicate(pattern);
+    EXPECT_TRUE(toolkit::fontconfigSubstitute(nullptr, copy, kind));
+    return copy;
+}
+
+void expectSameSubstitution(FcPattern* ours, const FcPattern* theirs) {
+    EXPECT_TRUE(FcPatternEqual(ours, theirs));
+    EXPECT_EQ(bindingsOf(ours), bindingsOf(theirs));
+}
+
+const std::vector<std::pair<double, bool>> kSizes = {
+    {12, false}, {14, false}, {11, false}, {24, true}, {14, true},
+    {16, false}, {20, false}, {10, true},  {8, false},
+};
+
+// The patterns made for a family are those Qt makes, for the face fontconfig
+// itself matches to the family and weight; a family not installed gives none.
+TEST_F(FontMatchTest, RenderingPatternsAreThoseQtMakes) {
+    for (const char* family : {"Liberation Sans", "DejaVu Sans"}) {
+        const std::vector<FcPattern*> patterns = toolkit::renderingPatterns(family, kSizes);
+        ASSERT_EQ(patterns.size(), kSizes.size()) << family;
+        for (size_t i = 0; i < kSizes.size(); ++i) {
+            SCOPED_TRACE(std::string(family) + " " + std::to_string(kSizes[i].first) +
+                         (kSizes[i].second ? " bold" : ""));
+            FcPattern* qt =
+                unsubstitutedPattern(family, fontFor(family, kSizes[i].second), kSizes[i].first);
+            EXPECT_TRUE(FcPatternEqual(patterns[i], qt));
+            FcPatternDestroy(qt);
+            FcPatternDestroy(patterns[i]);
+        }
+    }
+    EXPECT_TRUE(toolkit::renderingPatterns("No Such Family", kSizes).empty());
+}
+
+// Patterns substituted ahead on another thread, while the same patterns are
+// asked for here one after the other (some before their turn came, some while
+// being substituted, most after): each is given what fontconfig itself makes
+// of it, value for value and binding for binding; asked for again, and any
+// other pattern or kind of substitution, as fontconfig makes it.
+TEST_F(FontMatchTest, APatternSubstitutedAheadIsWhatFontconfigMakesOfIt) {
+    for (const char* family : {"Liberation Sans", "DejaVu Sans"}) {
+        for (const bool waitForAll : {false, true}) {
+            SCOPED_TRACE(std::string(family) + (waitForAll ? ", all done first" : ", at once"));
+            const std::vector<FcPattern*> asked = toolkit::renderingPatterns(family, kSizes);
+            ASSERT_FALSE(asked.empty());
+            std::vector<FcPattern*> expected;
+            std::vector<FcPattern*> ahead;
+            for (FcPattern* pattern : asked) {
+                expected.push_back(substitutedByFontconfig(pattern, FcMatchPattern));
+                ahead.push_back(FcPatternDuplicate(pattern));
+            }
+            std::thread thread([&ahead] { toolkit::substituteAhead(ahead); });
+            if (waitForAll) {
+                thread.join();
+            }
+            for (int round = 0; round < 2; ++round) {
+                for (size_t i = 0; i < asked.size(); ++i) {
+                    SCOPED_TRACE("round " + std::to_string(round) + ", pattern " +
+                                 std::to_string(i));
+                    FcPattern* pattern = FcPatternDuplicate(asked[i]);
+                    EXPECT_TRUE(FcConfigSubstitute(nullptr, pattern, FcMatchPattern));
+                    expectSameSubstitution(pattern, expected[i]);
+                    FcPatternDestroy(pattern);
+                }
+            }
+            if (thread.joinable()) {
+                thread.join();
+            }
+            // Another size, and the font's own kind of substitution.
+            FcPattern* other = unsubstitutedPattern(family, fontFor(family, false), 13);
+            FcPattern* otherExpected = substitutedByFontconfig(other, FcMatchPattern);
+            FcPattern* otherAsked = FcPatternDuplicate(other);
+            EXPECT_TRUE(FcConfigSubstitute(nullptr, otherAsked, FcMatchPattern));
+            expectSameSubstitution(otherAsked, otherExpected);
+            FcPattern* fontKind = FcPatternDuplicate(asked[0]);
+            FcPattern* fontKindExpected = substitutedByFontconfig(asked[0], FcMatchFont);
+            EXPECT_TRUE(FcConfigSubstitute(nullptr, fontKind, FcMatchFont));
+            expectSameSubstitution(fontKind, fontKindExpected);
+            for (FcPattern* pattern :
+                 {other, otherExpected, otherAsked, fontKind, fontKindExpected}) {
+                FcPatternDestroy(pattern);
+            }
+            for (size_t i = 0; i < asked.size(); ++i) {
+                FcPatternDestroy(asked[i]);
+                FcPatternDestroy(expected[i]);
+            }
+        }
     }
 }
 
