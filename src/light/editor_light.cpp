@@ -1,5 +1,7 @@
 #include "light/editor_light.h"
 
+#include "light/precise_clock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -17,12 +19,10 @@ namespace light {
 
 namespace {
 
-// A sleeping thread wakes some tens of microseconds after its time; the last stretch
-// is waited on the clock.
-constexpr std::int64_t kLeadNs = 20'000;
-// A thread of real-time priority wakes within a few microseconds: it need not wait on
-// the clock at all, which would cost as much processor time again as the frame.
-constexpr std::int64_t kRealtimeLeadNs = 0;
+// The wake-up delay the light's thread starts from, and the most it sleeps ahead of a
+// frame (a wake later than that is a busy machine's, not the system's usual delay).
+constexpr std::int64_t kFirstLeadNs = 20'000;
+constexpr std::int64_t kMostLeadNs = 100'000;
 
 }  // namespace
 
@@ -30,7 +30,6 @@ constexpr std::int64_t kRealtimeLeadNs = 0;
 class EditorLight::Clock : public ShowClock {
 public:
     explicit Clock(EditorLight& light) : m_light(light) {}
-    void setLead(std::int64_t leadNs) { m_leadNs = leadNs; }
     // What ends a wait: Wake bits.
     void endWaitsOn(unsigned wakes) {
         std::lock_guard<std::mutex> lock(m_light.m_mutex);
@@ -38,38 +37,34 @@ public:
     }
 
     std::int64_t now() override { return EditorLight::now(); }
+    // Sleeps until the frame's time less the learned wake-up delay, and lets the frame
+    // go when it wakes: a few microseconds early or late, as a wait on the clock would
+    // not make it for the wakes that come late, and at no cost of processor time.
     bool waitUntil(std::int64_t dueNs) override {
-        {
-            std::unique_lock<std::mutex> lock(m_light.m_mutex);
-            for (;;) {
+        std::unique_lock<std::mutex> lock(m_light.m_mutex);
+        for (;;) {
+            if (m_light.m_pending & m_light.m_waitsEndOn) {
+                return false;
+            }
+            const std::int64_t wakeNs = dueNs - m_lead.ns();
+            if (now() >= wakeNs) {
+                return true;
+            }
+            if (m_light.m_changed.wait_until(lock, std::chrono::steady_clock::time_point(
+                                                       std::chrono::nanoseconds(wakeNs))) ==
+                std::cv_status::timeout) {
                 if (m_light.m_pending & m_light.m_waitsEndOn) {
                     return false;
                 }
-                const std::int64_t left = dueNs - now();
-                if (left <= m_leadNs) {
-                    break;
-                }
-                // A wait that times out has read the clock past its time already.
-                if (m_light.m_changed.wait_until(
-                        lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(
-                                  dueNs - m_leadNs))) == std::cv_status::timeout) {
-                    if (m_light.m_pending & m_light.m_waitsEndOn) {
-                        return false;
-                    }
-                    break;
-                }
+                m_lead.learn(wakeNs, now());
+                return true;
             }
         }
-        if (m_leadNs > 0) {
-            while (now() < dueNs) {
-            }
-        }
-        return true;
     }
 
 private:
     EditorLight& m_light;
-    std::int64_t m_leadNs = kLeadNs;
+    WakeLead m_lead{kFirstLeadNs, kMostLeadNs};
 };
 
 // The steps of the show being played: the first ones came with Play, the window hands
@@ -249,16 +244,12 @@ void EditorLight::run() {
     // would leave milliseconds late. Elsewhere it runs as any other thread.
     sched_param realtime{};
     realtime.sched_priority = 1;
-    const bool realtimeGranted =
-        ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime) == 0;
-    if (!realtimeGranted) {
+    if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime) != 0) {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), -10);
     }
-#else
-    const bool realtimeGranted = false;
 #endif
+    // Real-time or not, the clock learns how late the thread wakes.
     Clock clock(*this);
-    clock.setLead(realtimeGranted ? kRealtimeLeadNs : kLeadNs);
     ShowPlayer player(clock, [this](const Frame& frame) { sendFrame(frame.values, frame.dueNs); });
     ShowOptions options;
     options.channels = footprint(m_settings.layout);

@@ -22,6 +22,7 @@
 #include "light/dmx_packets.h"
 #include "light/dmx_sender.h"
 #include "light/fixture.h"
+#include "light/precise_clock.h"
 #include "light/show_player.h"
 
 namespace {
@@ -381,6 +382,43 @@ TEST(FadeValue, RunsLinearlyAndRoundsHalvesUpEitherWay) {
     EXPECT_EQ(light::fadeValue(20, 10, 250, 1000), 18);   // 17.5
     EXPECT_EQ(light::fadeValue(0, 255, 1000, 1000), 255);
     EXPECT_EQ(light::fadeValue(0, 255, 999'999'999'999, 1'000'000'000'000), 255);
+}
+
+// ---- How early the clock's sleeps end ----------------------------------------------------
+
+// Wakes as late as the system makes them: the lead settles at their median, whatever it
+// started from, and a wake held up once moves it by a step, not by the whole delay.
+TEST(WakeLead, SettlesAtTheMedianOfTheWakeUpDelays) {
+    constexpr std::int64_t kUs = 1'000;
+    struct Case {
+        const char* name;
+        std::int64_t first;
+        std::vector<std::int64_t> delays;  // repeated in turn
+        std::int64_t low, high;            // where the lead ends
+    };
+    const Case cases[] = {
+        {"always 30 us, from below", 20 * kUs, {30 * kUs}, 29 * kUs, 31 * kUs},
+        {"always 30 us, from above", 100 * kUs, {30 * kUs}, 29 * kUs, 31 * kUs},
+        {"5 to 20 us", 50 * kUs, {5 * kUs, 20 * kUs, 10 * kUs, 15 * kUs}, 10 * kUs, 15 * kUs},
+        {"never late", 20 * kUs, {0}, 0, 0},
+        {"later than the most", 20 * kUs, {400 * kUs}, 150 * kUs, 150 * kUs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        light::WakeLead lead(c.first, 150 * kUs);
+        std::int64_t asked = 1'000'000'000;
+        for (int i = 0; i < 400; ++i) {
+            lead.learn(asked, asked + c.delays[std::size_t(i) % c.delays.size()]);
+            asked += 22 * 1'000'000;
+        }
+        EXPECT_GE(lead.ns(), c.low);
+        EXPECT_LE(lead.ns(), c.high);
+        const std::int64_t settled = lead.ns();
+        lead.learn(asked, asked + 5 * 1'000'000);  // one wake held up by a busy moment
+        EXPECT_LE(lead.ns(), std::min(settled + kUs, std::int64_t{150 * kUs}));
+    }
+    // A first lead past the most starts at the most.
+    EXPECT_EQ(light::WakeLead(1'000 * kUs, 150 * kUs).ns(), 150 * kUs);
 }
 
 // ---- Frames of a show ------------------------------------------------------------------
