@@ -7,12 +7,17 @@
 #include <vector>
 
 #ifdef __linux__
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
 #endif
 
 namespace light {
@@ -41,8 +46,10 @@ public:
     // go when it wakes: a few microseconds early or late, as a wait on the clock would
     // not make it for the wakes that come late, and at no cost of processor time.
     bool waitUntil(std::int64_t dueNs) override {
-        std::unique_lock<std::mutex> lock(m_light.m_mutex);
         for (;;) {
+            // Read before the check: a wake() after it ends the sleep below at once.
+            const std::uint32_t wakes = m_light.m_wakes.load(std::memory_order_acquire);
+            std::unique_lock<std::mutex> lock(m_light.m_mutex);
             if (m_light.m_pending & m_light.m_waitsEndOn) {
                 return false;
             }
@@ -50,9 +57,7 @@ public:
             if (now() >= wakeNs) {
                 return true;
             }
-            if (m_light.m_changed.wait_until(lock, std::chrono::steady_clock::time_point(
-                                                       std::chrono::nanoseconds(wakeNs))) ==
-                std::cv_status::timeout) {
+            if (sleepUntil(lock, wakeNs, wakes)) {
                 if (m_light.m_pending & m_light.m_waitsEndOn) {
                     return false;
                 }
@@ -63,6 +68,31 @@ public:
     }
 
 private:
+    // Sleeps until wakeNs, or until a wake() after the count read as `wakes`; true when
+    // the time came. The lock is held again on return.
+    bool sleepUntil(std::unique_lock<std::mutex>& lock, std::int64_t wakeNs, std::uint32_t wakes) {
+#ifdef __linux__
+        // On a word of its own rather than on the condition variable, whose mutex is taken
+        // back at each wake as if contended and then costs a system call more to let go.
+        lock.unlock();
+        timespec at{};
+        at.tv_sec = static_cast<time_t>(wakeNs / 1'000'000'000);
+        at.tv_nsec = static_cast<long>(wakeNs % 1'000'000'000);
+        const bool timedOut =
+            ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_light.m_wakes),
+                      FUTEX_WAIT_BITSET_PRIVATE, wakes, &at, nullptr,
+                      FUTEX_BITSET_MATCH_ANY) != 0 &&
+            errno == ETIMEDOUT;
+        lock.lock();
+        return timedOut;
+#else
+        (void)wakes;
+        return m_light.m_changed.wait_until(
+                   lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wakeNs))) ==
+               std::cv_status::timeout;
+#endif
+    }
+
     EditorLight& m_light;
     WakeLead m_lead{kFirstLeadNs, kMostLeadNs};
 };
@@ -126,7 +156,7 @@ EditorLight::~EditorLight() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending |= kQuit;
     }
-    m_changed.notify_all();
+    wake();
     m_thread.join();
 }
 
@@ -142,7 +172,7 @@ void EditorLight::showLook(const Look& look) {
     // During playback every step sets the fields: the light takes them only at its end,
     // and is not woken for each.
     if (wanted) {
-        m_changed.notify_all();
+        wake();
     }
 }
 
@@ -156,7 +186,7 @@ void EditorLight::play(EffectShow show, std::int64_t startNs, bool complete) {
         m_pending |= kPlay;
         m_pending &= ~static_cast<unsigned>(kStop);
     }
-    m_changed.notify_all();
+    wake();
 }
 
 void EditorLight::playMore(std::vector<ShowStep> steps, bool complete) {
@@ -170,7 +200,7 @@ void EditorLight::playMore(std::vector<ShowStep> steps, bool complete) {
         waits = m_feedWaits;
     }
     if (waits) {
-        m_changed.notify_all();
+        wake();
     }
 }
 
@@ -184,7 +214,16 @@ void EditorLight::stop() {
         m_pending &= ~static_cast<unsigned>(kPlay);
         m_show.reset();
     }
+    wake();
+}
+
+void EditorLight::wake() {
     m_changed.notify_all();
+#ifdef __linux__
+    m_wakes.fetch_add(1, std::memory_order_release);
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_wakes), FUTEX_WAKE_PRIVATE, INT_MAX,
+              nullptr, nullptr, 0);
+#endif
 }
 
 void EditorLight::tell(const std::string& line) {

@@ -313,6 +313,45 @@ TEST(DmxSender, FramesToNoOneAreNoFaultAndALateReceiverGetsEveryFrameAfter) {
     }
 }
 
+// Each frame's datagram is the packet made afresh for its data, number and length, in
+// both protocols: nothing of an earlier frame stays in it, whatever the lengths.
+TEST(DmxSender, EveryDatagramIsTheFreshPacketOfItsFrame) {
+    const int lengths[] = {512, 512, 100, 101, 101, 7, 512, 512};
+    for (const light::Protocol protocol : {light::Protocol::ArtNet, light::Protocol::Sacn}) {
+        SCOPED_TRACE(protocol == light::Protocol::ArtNet ? "Art-Net" : "sACN");
+        Listener listener;
+        light::DmxSender sender({protocol, QHostAddress::LocalHost, 5, listener.port()});
+        std::vector<DmxData> sent;
+        for (std::size_t i = 0; i < std::size(lengths); ++i) {
+            DmxData data{};
+            for (int c = 0; c < light::kDmxSlots; ++c) {
+                data[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c * (i + 3) + i);
+            }
+            sent.push_back(data);
+            ASSERT_TRUE(sender.send(data, lengths[i])) << sender.errorString().toStdString();
+        }
+        const auto got = listener.take(std::size(lengths));
+        ASSERT_EQ(got.size(), std::size(lengths));
+        const int firstSacn = byteAt(got[0], light::e131::kSequenceNumber);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            QByteArray fresh;
+            if (protocol == light::Protocol::ArtNet) {
+                fresh = light::artnet::dmxPacket(static_cast<std::uint8_t>(i + 1), 0, 5, sent[i],
+                                                 lengths[i]);
+            } else {
+                light::e131::DataHeader header;
+                header.cid = sender.cid();
+                header.sourceName = QStringLiteral("brev");
+                header.universe = 5;
+                header.sequence = static_cast<std::uint8_t>(firstSacn + int(i));
+                fresh = light::e131::dataPacket(header, sent[i], lengths[i]);
+            }
+            EXPECT_EQ(got[i].toHex().toStdString(), fresh.toHex().toStdString());
+        }
+    }
+}
+
 TEST(DmxSender, EachSacnStreamHasItsOwnCid) {
     const light::DmxSender a({light::Protocol::Sacn, QHostAddress::LocalHost, 1, 9});
     const light::DmxSender b({light::Protocol::Sacn, QHostAddress::LocalHost, 1, 9});
