@@ -42,9 +42,8 @@ public:
     }
 
     std::int64_t now() override { return EditorLight::now(); }
-    // Sleeps until the frame's time less the learned wake-up delay, and lets the frame
-    // go when it wakes: a few microseconds early or late, as a wait on the clock would
-    // not make it for the wakes that come late, and at no cost of processor time.
+    // Sleeps until the frame's time less the learned wake-up delay, and waits what is
+    // left, if anything, on the clock: a frame never leaves before its time.
     bool waitUntil(std::int64_t dueNs) override {
         for (;;) {
             // Read before the check: a wake() after it ends the sleep below at once.
@@ -55,16 +54,19 @@ public:
             }
             const std::int64_t wakeNs = dueNs - m_lead.ns();
             if (now() >= wakeNs) {
-                return true;
+                break;
             }
             if (sleepUntil(lock, wakeNs, wakes)) {
                 if (m_light.m_pending & m_light.m_waitsEndOn) {
                     return false;
                 }
                 m_lead.learn(wakeNs, now());
-                return true;
+                break;
             }
         }
+        while (now() < dueNs) {
+        }
+        return true;
     }
 
 private:

@@ -11,25 +11,29 @@ namespace light {
 
 // How long before a due time a sleep is to end so that the thread wakes at about that
 // time: learned from how late its wakes come (the system's wake-up delay, a few
-// microseconds on an idle machine, tens on a busy or virtual one). It follows the
-// median of the delays, so that as many wakes come a little early as a little late.
+// microseconds on an idle machine, tens on a busy or virtual one). It settles where one
+// wake in eight comes before its time and waits the last microseconds on the clock;
+// the others come a few microseconds late. A fixed stretch long enough for the slow
+// wakes would be waited on the clock in full by every fast one.
 class WakeLead {
 public:
     WakeLead(std::int64_t firstNs, std::int64_t mostNs)
         : m_leadNs(std::clamp<std::int64_t>(firstNs, 0, mostNs)), m_mostNs(mostNs) {}
     std::int64_t ns() const { return m_leadNs; }
-    // A sleep asked to end at askedNs ended at wokeNs. A step of a microsecond at a
-    // time, so that one wake held up by a busy moment moves the lead by no more.
+    // A sleep asked to end at askedNs ended at wokeNs. Small steps, so that one wake
+    // held up by a busy moment moves the lead by half a microsecond only.
     void learn(std::int64_t askedNs, std::int64_t wokeNs) {
         if (wokeNs - askedNs > m_leadNs) {
-            m_leadNs = std::min(m_leadNs + kStepNs, m_mostNs);
+            m_leadNs = std::min(m_leadNs + kUpNs, m_mostNs);
         } else {
-            m_leadNs = std::max<std::int64_t>(m_leadNs - kStepNs, 0);
+            m_leadNs = std::max<std::int64_t>(m_leadNs - kDownNs, 0);
         }
     }
 
 private:
-    static constexpr std::int64_t kStepNs = 1'000;
+    // Up seven times as often as down where one wake in eight comes early.
+    static constexpr std::int64_t kUpNs = 500;
+    static constexpr std::int64_t kDownNs = 7 * kUpNs;
     std::int64_t m_leadNs;
     std::int64_t m_mostNs;
 };

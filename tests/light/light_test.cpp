@@ -425,9 +425,10 @@ TEST(FadeValue, RunsLinearlyAndRoundsHalvesUpEitherWay) {
 
 // ---- How early the clock's sleeps end ----------------------------------------------------
 
-// Wakes as late as the system makes them: the lead settles at their median, whatever it
-// started from, and a wake held up once moves it by a step, not by the whole delay.
-TEST(WakeLead, SettlesAtTheMedianOfTheWakeUpDelays) {
+// Wakes as late as the system makes them: the lead settles where few come before their
+// time, whatever it started from, and a wake held up once moves it by a step, not by
+// the whole delay.
+TEST(WakeLead, SettlesBelowNearlyAllTheWakeUpDelays) {
     constexpr std::int64_t kUs = 1'000;
     struct Case {
         const char* name;
@@ -436,9 +437,9 @@ TEST(WakeLead, SettlesAtTheMedianOfTheWakeUpDelays) {
         std::int64_t low, high;            // where the lead ends
     };
     const Case cases[] = {
-        {"always 30 us, from below", 20 * kUs, {30 * kUs}, 29 * kUs, 31 * kUs},
-        {"always 30 us, from above", 100 * kUs, {30 * kUs}, 29 * kUs, 31 * kUs},
-        {"5 to 20 us", 50 * kUs, {5 * kUs, 20 * kUs, 10 * kUs, 15 * kUs}, 10 * kUs, 15 * kUs},
+        {"always 30 us, from below", 20 * kUs, {30 * kUs}, 26 * kUs, 31 * kUs},
+        {"always 30 us, from above", 100 * kUs, {30 * kUs}, 26 * kUs, 31 * kUs},
+        {"5 to 20 us", 50 * kUs, {5 * kUs, 20 * kUs, 10 * kUs, 15 * kUs}, 1 * kUs, 6 * kUs},
         {"never late", 20 * kUs, {0}, 0, 0},
         {"later than the most", 20 * kUs, {400 * kUs}, 150 * kUs, 150 * kUs},
     };
