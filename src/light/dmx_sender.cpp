@@ -1,5 +1,6 @@
 #include "light/dmx_sender.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QRandomGenerator>
@@ -103,6 +104,7 @@ DmxSender::DmxSender(const Target& target, const QString& sourceName) : m_target
         return;
     }
     m_ready = true;
+    m_fd = m_socket.socketDescriptor();
     if (target.address.isMulticast()) {
         m_socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
     }
@@ -128,7 +130,7 @@ DmxSender::DmxSender(const Target& target, const QString& sourceName) : m_target
 #ifndef _WIN32
     // A socket fixed to its one receiver keeps the route it found: a datagram is not
     // routed anew each frame. Where that fails, each datagram names its receiver.
-    const qintptr fd = m_socket.socketDescriptor();
+    const qintptr fd = m_fd;
     m_connected =
         fd != -1 && ::connect(static_cast<int>(fd), reinterpret_cast<const sockaddr*>(m_to),
                               static_cast<socklen_t>(m_toLength)) == 0;
@@ -136,7 +138,7 @@ DmxSender::DmxSender(const Target& target, const QString& sourceName) : m_target
 }
 
 bool DmxSender::write(const QByteArray& packet) {
-    const qintptr fd = m_socket.socketDescriptor();
+    const qintptr fd = m_fd;
     if (!m_ready || fd == -1) {
         m_failure = SendFailure::Lasting;
         if (m_error.isEmpty()) {
@@ -210,15 +212,33 @@ bool DmxSender::send(const DmxData& data, int slotCount) {
     m_started = true;
     m_last = data;
     m_lastSlots = slotCount;
+    // The datagram is made once for a length; each frame after rewrites only what
+    // changes: the sequence number, the options and the slots.
+    const bool made = !m_packet.isEmpty() && m_packetSlots == slotCount;
+    m_packetSlots = slotCount;
     if (m_target.protocol == Protocol::ArtNet) {
-        const QByteArray packet =
-            artnet::dmxPacket(m_artSequence, 0, m_target.universe, data, slotCount);
+        if (made) {
+            char* bytes = m_packet.data();
+            bytes[artnet::kSequence] = static_cast<char>(m_artSequence);
+            std::memcpy(bytes + artnet::kData, data.data(),
+                        static_cast<std::size_t>(artnet::dmxLength(slotCount)));
+        } else {
+            m_packet = artnet::dmxPacket(m_artSequence, 0, m_target.universe, data, slotCount);
+        }
         m_artSequence = artnet::nextSequence(m_artSequence);
-        return write(packet);
+        return write(m_packet);
     }
-    const QByteArray packet = e131::dataPacket(m_header, data, slotCount);
+    if (made) {
+        char* bytes = m_packet.data();
+        bytes[e131::kSequenceNumber] = static_cast<char>(m_header.sequence);
+        bytes[e131::kOptions] = static_cast<char>(m_header.options);
+        std::memcpy(bytes + e131::kData, data.data(),
+                    static_cast<std::size_t>(std::clamp(slotCount, 1, kDmxSlots)));
+    } else {
+        m_packet = e131::dataPacket(m_header, data, slotCount);
+    }
     ++m_header.sequence;
-    return write(packet);
+    return write(m_packet);
 }
 
 bool DmxSender::finish() {

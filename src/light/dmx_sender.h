@@ -57,6 +57,8 @@ private:
     bool m_started = false;
     DmxData m_last{};
     int m_lastSlots = 1;
+    QByteArray m_packet;  // the last datagram, for the next frame to rewrite
+    int m_packetSlots = 0;
     QString m_error;
     SendFailure m_failure = SendFailure::None;
     // The receiver's address as the system takes it (a sockaddr_storage).
@@ -64,6 +66,7 @@ private:
     int m_toLength = 0;
     bool m_connected = false;
     bool m_ready = false;
+    qintptr m_fd = -1;  // the socket's, once bound
 };
 
 // The multicast group of an sACN universe as an address.

@@ -1,28 +1,33 @@
 #include "light/editor_light.h"
 
+#include "light/precise_clock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
 #ifdef __linux__
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
 #endif
 
 namespace light {
 
 namespace {
 
-// A sleeping thread wakes some tens of microseconds after its time; the last stretch
-// is waited on the clock.
-constexpr std::int64_t kLeadNs = 20'000;
-// A thread of real-time priority wakes within a few microseconds: it need not wait on
-// the clock at all, which would cost as much processor time again as the frame.
-constexpr std::int64_t kRealtimeLeadNs = 0;
+// The wake-up delay the light's thread starts from, and the most it sleeps ahead of a
+// frame (a wake later than that is a busy machine's, not the system's usual delay).
+constexpr std::int64_t kFirstLeadNs = 20'000;
+constexpr std::int64_t kMostLeadNs = 100'000;
 
 }  // namespace
 
@@ -30,7 +35,6 @@ constexpr std::int64_t kRealtimeLeadNs = 0;
 class EditorLight::Clock : public ShowClock {
 public:
     explicit Clock(EditorLight& light) : m_light(light) {}
-    void setLead(std::int64_t leadNs) { m_leadNs = leadNs; }
     // What ends a wait: Wake bits.
     void endWaitsOn(unsigned wakes) {
         std::lock_guard<std::mutex> lock(m_light.m_mutex);
@@ -38,38 +42,61 @@ public:
     }
 
     std::int64_t now() override { return EditorLight::now(); }
+    // Sleeps until the frame's time less the learned wake-up delay, and waits what is
+    // left, if anything, on the clock: a frame never leaves before its time.
     bool waitUntil(std::int64_t dueNs) override {
-        {
+        for (;;) {
+            // Read before the check: a wake() after it ends the sleep below at once.
+            const std::uint32_t wakes = m_light.m_wakes.load(std::memory_order_acquire);
             std::unique_lock<std::mutex> lock(m_light.m_mutex);
-            for (;;) {
+            if (m_light.m_pending & m_light.m_waitsEndOn) {
+                return false;
+            }
+            const std::int64_t wakeNs = dueNs - m_lead.ns();
+            if (now() >= wakeNs) {
+                break;
+            }
+            if (sleepUntil(lock, wakeNs, wakes)) {
                 if (m_light.m_pending & m_light.m_waitsEndOn) {
                     return false;
                 }
-                const std::int64_t left = dueNs - now();
-                if (left <= m_leadNs) {
-                    break;
-                }
-                // A wait that times out has read the clock past its time already.
-                if (m_light.m_changed.wait_until(
-                        lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(
-                                  dueNs - m_leadNs))) == std::cv_status::timeout) {
-                    if (m_light.m_pending & m_light.m_waitsEndOn) {
-                        return false;
-                    }
-                    break;
-                }
+                m_lead.learn(wakeNs, now());
+                break;
             }
         }
-        if (m_leadNs > 0) {
-            while (now() < dueNs) {
-            }
+        while (now() < dueNs) {
         }
         return true;
     }
 
 private:
+    // Sleeps until wakeNs, or until a wake() after the count read as `wakes`; true when
+    // the time came. The lock is held again on return.
+    bool sleepUntil(std::unique_lock<std::mutex>& lock, std::int64_t wakeNs, std::uint32_t wakes) {
+#ifdef __linux__
+        // On a word of its own rather than on the condition variable, whose mutex is taken
+        // back at each wake as if contended and then costs a system call more to let go.
+        lock.unlock();
+        timespec at{};
+        at.tv_sec = static_cast<time_t>(wakeNs / 1'000'000'000);
+        at.tv_nsec = static_cast<long>(wakeNs % 1'000'000'000);
+        const bool timedOut =
+            ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_light.m_wakes),
+                      FUTEX_WAIT_BITSET_PRIVATE, wakes, &at, nullptr,
+                      FUTEX_BITSET_MATCH_ANY) != 0 &&
+            errno == ETIMEDOUT;
+        lock.lock();
+        return timedOut;
+#else
+        (void)wakes;
+        return m_light.m_changed.wait_until(
+                   lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wakeNs))) ==
+               std::cv_status::timeout;
+#endif
+    }
+
     EditorLight& m_light;
-    std::int64_t m_leadNs = kLeadNs;
+    WakeLead m_lead{kFirstLeadNs, kMostLeadNs};
 };
 
 // The steps of the show being played: the first ones came with Play, the window hands
@@ -131,7 +158,7 @@ EditorLight::~EditorLight() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending |= kQuit;
     }
-    m_changed.notify_all();
+    wake();
     m_thread.join();
 }
 
@@ -147,7 +174,7 @@ void EditorLight::showLook(const Look& look) {
     // During playback every step sets the fields: the light takes them only at its end,
     // and is not woken for each.
     if (wanted) {
-        m_changed.notify_all();
+        wake();
     }
 }
 
@@ -161,7 +188,7 @@ void EditorLight::play(EffectShow show, std::int64_t startNs, bool complete) {
         m_pending |= kPlay;
         m_pending &= ~static_cast<unsigned>(kStop);
     }
-    m_changed.notify_all();
+    wake();
 }
 
 void EditorLight::playMore(std::vector<ShowStep> steps, bool complete) {
@@ -175,7 +202,7 @@ void EditorLight::playMore(std::vector<ShowStep> steps, bool complete) {
         waits = m_feedWaits;
     }
     if (waits) {
-        m_changed.notify_all();
+        wake();
     }
 }
 
@@ -189,7 +216,16 @@ void EditorLight::stop() {
         m_pending &= ~static_cast<unsigned>(kPlay);
         m_show.reset();
     }
+    wake();
+}
+
+void EditorLight::wake() {
     m_changed.notify_all();
+#ifdef __linux__
+    m_wakes.fetch_add(1, std::memory_order_release);
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_wakes), FUTEX_WAKE_PRIVATE, INT_MAX,
+              nullptr, nullptr, 0);
+#endif
 }
 
 void EditorLight::tell(const std::string& line) {
@@ -249,16 +285,12 @@ void EditorLight::run() {
     // would leave milliseconds late. Elsewhere it runs as any other thread.
     sched_param realtime{};
     realtime.sched_priority = 1;
-    const bool realtimeGranted =
-        ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime) == 0;
-    if (!realtimeGranted) {
+    if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime) != 0) {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), -10);
     }
-#else
-    const bool realtimeGranted = false;
 #endif
+    // Real-time or not, the clock learns how late the thread wakes.
     Clock clock(*this);
-    clock.setLead(realtimeGranted ? kRealtimeLeadNs : kLeadNs);
     ShowPlayer player(clock, [this](const Frame& frame) { sendFrame(frame.values, frame.dueNs); });
     ShowOptions options;
     options.channels = footprint(m_settings.layout);

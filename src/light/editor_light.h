@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -76,6 +77,8 @@ private:
     void run();
     void sendFrame(const ChannelValues& values, std::int64_t dueNs);
     void tell(const std::string& line);
+    // Wakes the light's thread to look at m_pending or m_more again.
+    void wake();
 
     const LightSettings m_settings;
     const std::function<void(const std::string&)> m_fault;
@@ -84,6 +87,8 @@ private:
     // Shared with the light's thread, under m_mutex.
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    // Counts wake() calls: between frames the light's thread sleeps on it (on Linux).
+    std::atomic<std::uint32_t> m_wakes{0};
     unsigned m_pending = 0;     // Wake bits
     unsigned m_waitsEndOn = 0;  // the Wake bits that end the light's present wait
     Look m_look;

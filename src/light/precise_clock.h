@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -8,8 +9,37 @@
 
 namespace light {
 
-// Real time for a show: sleeps until shortly before a frame is due and waits the
-// last stretch on the clock, so a frame leaves within microseconds of its time
+// How long before a due time a sleep is to end so that the thread wakes at about that
+// time: learned from how late its wakes come (the system's wake-up delay, a few
+// microseconds on an idle machine, tens on a busy or virtual one). It settles where one
+// wake in eight comes before its time and waits the last microseconds on the clock;
+// the others come a few microseconds late. A fixed stretch long enough for the slow
+// wakes would be waited on the clock in full by every fast one.
+class WakeLead {
+public:
+    WakeLead(std::int64_t firstNs, std::int64_t mostNs)
+        : m_leadNs(std::clamp<std::int64_t>(firstNs, 0, mostNs)), m_mostNs(mostNs) {}
+    std::int64_t ns() const { return m_leadNs; }
+    // A sleep asked to end at askedNs ended at wokeNs. Small steps, so that one wake
+    // held up by a busy moment moves the lead by half a microsecond only.
+    void learn(std::int64_t askedNs, std::int64_t wokeNs) {
+        if (wokeNs - askedNs > m_leadNs) {
+            m_leadNs = std::min(m_leadNs + kUpNs, m_mostNs);
+        } else {
+            m_leadNs = std::max<std::int64_t>(m_leadNs - kDownNs, 0);
+        }
+    }
+
+private:
+    // Up seven times as often as down where one wake in eight comes early.
+    static constexpr std::int64_t kUpNs = 500;
+    static constexpr std::int64_t kDownNs = 7 * kUpNs;
+    std::int64_t m_leadNs;
+    std::int64_t m_mostNs;
+};
+
+// Real time for a show: sleeps until shortly before a frame is due (the WakeLead) and
+// waits what is left on the clock, so a frame leaves within microseconds of its time
 // rather than at the system timer's next tick. Between frames it asks `goOn`
 // (at most every pollNs, never in the last stretch) whether the show is still wanted.
 class PreciseClock : public ShowClock {
@@ -31,8 +61,8 @@ public:
     std::int64_t now() override;
     bool waitUntil(std::int64_t dueNs) override;
 
-    // How long ahead of a due time the sleep ends.
-    static std::int64_t leadNs();
+    // How long ahead of a due time the sleep ends now.
+    std::int64_t leadNs() const { return m_lead.ns(); }
 
 private:
     void sleepUntil(std::int64_t ns);
@@ -43,6 +73,7 @@ private:
     const volatile std::sig_atomic_t* m_stop = nullptr;
     std::int64_t m_pollNs = 50'000'000;
     std::int64_t m_nextPoll = 0;
+    WakeLead m_lead;
 };
 
 }  // namespace light

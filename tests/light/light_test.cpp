@@ -22,6 +22,7 @@
 #include "light/dmx_packets.h"
 #include "light/dmx_sender.h"
 #include "light/fixture.h"
+#include "light/precise_clock.h"
 #include "light/show_player.h"
 
 namespace {
@@ -312,6 +313,45 @@ TEST(DmxSender, FramesToNoOneAreNoFaultAndALateReceiverGetsEveryFrameAfter) {
     }
 }
 
+// Each frame's datagram is the packet made afresh for its data, number and length, in
+// both protocols: nothing of an earlier frame stays in it, whatever the lengths.
+TEST(DmxSender, EveryDatagramIsTheFreshPacketOfItsFrame) {
+    const int lengths[] = {512, 512, 100, 101, 101, 7, 512, 512};
+    for (const light::Protocol protocol : {light::Protocol::ArtNet, light::Protocol::Sacn}) {
+        SCOPED_TRACE(protocol == light::Protocol::ArtNet ? "Art-Net" : "sACN");
+        Listener listener;
+        light::DmxSender sender({protocol, QHostAddress::LocalHost, 5, listener.port()});
+        std::vector<DmxData> sent;
+        for (std::size_t i = 0; i < std::size(lengths); ++i) {
+            DmxData data{};
+            for (int c = 0; c < light::kDmxSlots; ++c) {
+                data[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c * (i + 3) + i);
+            }
+            sent.push_back(data);
+            ASSERT_TRUE(sender.send(data, lengths[i])) << sender.errorString().toStdString();
+        }
+        const auto got = listener.take(std::size(lengths));
+        ASSERT_EQ(got.size(), std::size(lengths));
+        const int firstSacn = byteAt(got[0], light::e131::kSequenceNumber);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            QByteArray fresh;
+            if (protocol == light::Protocol::ArtNet) {
+                fresh = light::artnet::dmxPacket(static_cast<std::uint8_t>(i + 1), 0, 5, sent[i],
+                                                 lengths[i]);
+            } else {
+                light::e131::DataHeader header;
+                header.cid = sender.cid();
+                header.sourceName = QStringLiteral("brev");
+                header.universe = 5;
+                header.sequence = static_cast<std::uint8_t>(firstSacn + int(i));
+                fresh = light::e131::dataPacket(header, sent[i], lengths[i]);
+            }
+            EXPECT_EQ(got[i].toHex().toStdString(), fresh.toHex().toStdString());
+        }
+    }
+}
+
 TEST(DmxSender, EachSacnStreamHasItsOwnCid) {
     const light::DmxSender a({light::Protocol::Sacn, QHostAddress::LocalHost, 1, 9});
     const light::DmxSender b({light::Protocol::Sacn, QHostAddress::LocalHost, 1, 9});
@@ -381,6 +421,44 @@ TEST(FadeValue, RunsLinearlyAndRoundsHalvesUpEitherWay) {
     EXPECT_EQ(light::fadeValue(20, 10, 250, 1000), 18);   // 17.5
     EXPECT_EQ(light::fadeValue(0, 255, 1000, 1000), 255);
     EXPECT_EQ(light::fadeValue(0, 255, 999'999'999'999, 1'000'000'000'000), 255);
+}
+
+// ---- How early the clock's sleeps end ----------------------------------------------------
+
+// Wakes as late as the system makes them: the lead settles where few come before their
+// time, whatever it started from, and a wake held up once moves it by a step, not by
+// the whole delay.
+TEST(WakeLead, SettlesBelowNearlyAllTheWakeUpDelays) {
+    constexpr std::int64_t kUs = 1'000;
+    struct Case {
+        const char* name;
+        std::int64_t first;
+        std::vector<std::int64_t> delays;  // repeated in turn
+        std::int64_t low, high;            // where the lead ends
+    };
+    const Case cases[] = {
+        {"always 30 us, from below", 20 * kUs, {30 * kUs}, 26 * kUs, 31 * kUs},
+        {"always 30 us, from above", 100 * kUs, {30 * kUs}, 26 * kUs, 31 * kUs},
+        {"5 to 20 us", 50 * kUs, {5 * kUs, 20 * kUs, 10 * kUs, 15 * kUs}, 1 * kUs, 6 * kUs},
+        {"never late", 20 * kUs, {0}, 0, 0},
+        {"later than the most", 20 * kUs, {400 * kUs}, 150 * kUs, 150 * kUs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        light::WakeLead lead(c.first, 150 * kUs);
+        std::int64_t asked = 1'000'000'000;
+        for (int i = 0; i < 400; ++i) {
+            lead.learn(asked, asked + c.delays[std::size_t(i) % c.delays.size()]);
+            asked += 22 * 1'000'000;
+        }
+        EXPECT_GE(lead.ns(), c.low);
+        EXPECT_LE(lead.ns(), c.high);
+        const std::int64_t settled = lead.ns();
+        lead.learn(asked, asked + 5 * 1'000'000);  // one wake held up by a busy moment
+        EXPECT_LE(lead.ns(), std::min(settled + kUs, std::int64_t{150 * kUs}));
+    }
+    // A first lead past the most starts at the most.
+    EXPECT_EQ(light::WakeLead(1'000 * kUs, 150 * kUs).ns(), 150 * kUs);
 }
 
 // ---- Frames of a show ------------------------------------------------------------------
