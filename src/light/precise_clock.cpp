@@ -18,22 +18,21 @@ namespace light {
 namespace {
 
 #ifdef _WIN32
-// Windows sleeps in whole timer periods of 1 ms at best (after timeBeginPeriod): the
-// lead stays at two of them.
-constexpr std::int64_t kFirstLeadNs = 2'000'000;
-constexpr std::int64_t kMostLeadNs = 2'000'000;
+// Windows sleeps in whole timer periods of 1 ms at best (after timeBeginPeriod).
+constexpr std::int64_t kLeadNs = 2'000'000;
 #else
-// Waking a sleeping thread takes some microseconds, some tens on a busy machine, and
-// seldom more than this: a wake later still is not waited for on the clock ahead.
-constexpr std::int64_t kFirstLeadNs = 50'000;
-constexpr std::int64_t kMostLeadNs = 150'000;
+// Waking a sleeping thread takes some tens of microseconds, more on a busy machine.
+// The whole stretch is waited on the clock, so that every frame, not most, leaves
+// within microseconds of its time: a fraction of a per cent of a processor at the
+// usual frame rates.
+constexpr std::int64_t kLeadNs = 150'000;
 #endif
 // Long sleeps are cut into pieces so that an end of the show is noticed soon.
 constexpr std::int64_t kLongestSleepNs = 50'000'000;
 
 }  // namespace
 
-PreciseClock::PreciseClock() : m_lead(kFirstLeadNs, kMostLeadNs) {
+PreciseClock::PreciseClock() {
 #ifdef _WIN32
     timeBeginPeriod(1);
 #endif
@@ -43,6 +42,10 @@ PreciseClock::~PreciseClock() {
 #ifdef _WIN32
     timeEndPeriod(1);
 #endif
+}
+
+std::int64_t PreciseClock::leadNs() {
+    return kLeadNs;
 }
 
 std::int64_t PreciseClock::now() {
@@ -85,26 +88,14 @@ bool PreciseClock::waitUntil(std::int64_t dueNs) {
             t = now();
             m_nextPoll = t + m_pollNs;
         }
-        const std::int64_t lead = m_lead.ns();
-        if (dueNs - t <= lead) {
+        if (dueNs - t <= kLeadNs) {
             break;
         }
-        std::int64_t wake = std::min(dueNs - lead, t + kLongestSleepNs);
+        std::int64_t wake = std::min(dueNs - kLeadNs, t + kLongestSleepNs);
         if (m_goOn) {
             wake = std::min(wake, m_nextPoll);
         }
         sleepUntil(wake);
-#ifndef _WIN32
-        // The sleep that ends at the frame teaches the lead, unless a signal ended it
-        // before its time; what is left is then waited on the clock.
-        if (wake == dueNs - lead) {
-            const std::int64_t woke = now();
-            if (woke >= wake) {
-                m_lead.learn(wake, woke);
-                break;
-            }
-        }
-#endif
     }
     while (now() < dueNs) {
         if (stopped()) {

@@ -38,8 +38,8 @@ private:
     std::int64_t m_mostNs;
 };
 
-// Real time for a show: sleeps until shortly before a frame is due (the WakeLead) and
-// waits what is left on the clock, so a frame leaves within microseconds of its time
+// Real time for a show: sleeps until shortly before a frame is due and waits the
+// last stretch on the clock, so a frame leaves within microseconds of its time
 // rather than at the system timer's next tick. Between frames it asks `goOn`
 // (at most every pollNs, never in the last stretch) whether the show is still wanted.
 class PreciseClock : public ShowClock {
@@ -61,8 +61,8 @@ public:
     std::int64_t now() override;
     bool waitUntil(std::int64_t dueNs) override;
 
-    // How long ahead of a due time the sleep ends now.
-    std::int64_t leadNs() const { return m_lead.ns(); }
+    // How long ahead of a due time the sleep ends.
+    static std::int64_t leadNs();
 
 private:
     void sleepUntil(std::int64_t ns);
@@ -73,7 +73,6 @@ private:
     const volatile std::sig_atomic_t* m_stop = nullptr;
     std::int64_t m_pollNs = 50'000'000;
     std::int64_t m_nextPoll = 0;
-    WakeLead m_lead;
 };
 
 }  // namespace light
