@@ -201,6 +201,17 @@ protected:
     }
     void settle() { settle(w()); }
     QString copyPath() { return w().recoveryKeeper()->copyPath(); }
+    // The lock a killed editor leaves beside its copy. On Linux it is a file no
+    // process holds; on Windows, a lock file naming the dead editor's process (here
+    // a process number Windows never gives: they are multiples of four) and no
+    // host, which counts as this one.
+    void leaveDeadLock(const QString& name) {
+#ifdef Q_OS_WIN
+        writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".lock"), "999999\nbrevanto\n\n");
+#else
+        writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".lock"), "");
+#endif
+    }
     QStringList copies() const {
         return QDir(folder).entryList({QStringLiteral("*.recovery")}, QDir::Files);
     }
@@ -362,7 +373,7 @@ TEST_F(RecoveryCopyTest, NothingOfAKilledEditorStaysOnceItsCopyIsSettled) {
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
         const QString left = leaveAsDead();
-        writeFile(folder + "/effect-gone.lock", "");
+        leaveDeadLock(QStringLiteral("effect-gone"));
         writeFile(folder + "/.effect-gone.recovery.part", contents(left).left(40));
         {
             ScriptedPrompts nextPrompts;
