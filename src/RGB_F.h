@@ -327,6 +327,7 @@ private:
     void offerInterruptedSave(const QString& path, const toolkit::InterruptedSave& save);
     QString recoveryStamp() const;
     void recoveryEffectSettled();
+    void showRecoveryError();
     // Playback's end: back to the fields a draft held before Play.
     void endPlayback();
     int rowDuration(int row) const;
@@ -369,6 +370,8 @@ private:
     quint64 m_recoveryRevision = 0;
     QString m_recoveryStamp;
     bool m_recoveryKept = false;
+    // The copy's last write failure the user was told of; told once, until it changes.
+    QString m_recoveryErrorShown;
     // The value fields as Play found them, and whether they held a draft
     // that playback's end shows again.
     std::optional<recovery::Fields> m_fieldsBeforePlay;

@@ -116,6 +116,7 @@ bool TRGB::recoveryTick() {
     if (!m_recovery) {
         return false;
     }
+    showRecoveryError();
     if (!hasUnsavedChanges()) {
         dropRows(*m_recovery, m_recoveryRows);
         if (m_recoveryKept) {
@@ -162,6 +163,21 @@ bool TRGB::recoveryTick() {
     m_recovery->keep(std::move(snapshot));
     m_recoveryKept = true;
     return false;
+}
+
+// A copy that cannot be written protects nothing: the user hears of it once,
+// as the light's faults are told, and again only when the reason changes.
+void TRGB::showRecoveryError() {
+    const QString error = m_recovery->lastError();
+    if (error == m_recoveryErrorShown) {
+        return;
+    }
+    m_recoveryErrorShown = error;
+    if (!error.isEmpty()) {
+        const QString line = QStringLiteral("The recovery copy cannot be written: %1").arg(error);
+        showStatusMessage(line);
+        TxtMemo->appendLine(line);
+    }
 }
 
 void TRGB::recoveryEffectSettled() {

@@ -469,13 +469,17 @@ void Keeper::writeCopy(const Snapshot& snapshot) {
         done += ok ? n : 0;
     }
     ok = ok && ::fsync(fd) == 0;
-    const int failure = errno;
+    // The reason of the step that failed, not a leftover of an earlier call.
+    int failure = ok ? 0 : errno;
     if (fd >= 0) {
         ::close(fd);
     }
-    ok = ok && ::rename(partName.constData(), QFile::encodeName(m_copyPath).constData()) == 0;
+    if (ok && ::rename(partName.constData(), QFile::encodeName(m_copyPath).constData()) != 0) {
+        ok = false;
+        failure = errno;
+    }
     if (!ok) {
-        error = QString::fromLocal8Bit(std::strerror(failure ? failure : errno));
+        error = QString::fromLocal8Bit(std::strerror(failure ? failure : ENOSPC));
         ::unlink(partName.constData());
     } else if (!toolkit::syncFolderEntries(m_folder)) {
         error = QString::fromLocal8Bit(std::strerror(errno));

@@ -363,6 +363,39 @@ TEST_F(RecoveryCopyTest, ALeftCopyIsOfferedAndSavesAsTheLostEditorWould) {
     EXPECT_TRUE(QFile::exists(copyPath()));
 }
 
+// A copy that cannot be written is said once in the status line and the Logs,
+// not at every change; it is said again after a copy was written, should a
+// later one fail.
+TEST_F(RecoveryCopyTest, ACopyThatCannotBeWrittenIsSaidOnce) {
+    load(base());
+    settle();
+    const QString said = QStringLiteral("The recovery copy cannot be written: ");
+    const auto saidCount = [&] { return logLines().filter(said).size(); };
+    // A folder where the copy goes: no file is ever renamed or saved over it.
+    ASSERT_TRUE(QDir().mkdir(copyPath()));
+    for (const char* name : {"Sunset", "Dawn"}) {
+        SCOPED_TRACE(name);
+        w().NameOfEffectEdit->setText(QString::fromLatin1(name));
+        settle();
+        w().recoveryTick();
+        EXPECT_TRUE(w().StatusLabel->text().startsWith(said)) << w().StatusLabel->text().toStdString();
+        EXPECT_EQ(saidCount(), 1);
+    }
+    ASSERT_TRUE(QDir().rmdir(copyPath()));
+    w().NameOfEffectEdit->setText(QStringLiteral("Noon"));
+    settle();
+    w().recoveryTick();
+    ASSERT_TRUE(QFile::exists(copyPath()));
+    EXPECT_EQ(saidCount(), 1);
+    ASSERT_TRUE(QFile::remove(copyPath()));
+    ASSERT_TRUE(QDir().mkdir(copyPath()));
+    w().NameOfEffectEdit->setText(QStringLiteral("Dusk"));
+    settle();
+    w().recoveryTick();
+    EXPECT_EQ(saidCount(), 2);
+    ASSERT_TRUE(QDir().rmdir(copyPath()));
+}
+
 // An editor killed while it wrote a newer copy leaves that one half made
 // beside its last whole copy, and its lock: once the whole copy is settled
 // (Yes or No), nothing of the dead editor is left in the state folder.
