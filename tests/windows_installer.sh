@@ -180,13 +180,10 @@ version="$(brev_version cmd /c brev)"
 editor_stays_up "$WIN_DIR\\brevanto.exe" "the installed editor"
 
 # ---- a real window: Xvfb with a frameless openbox, as the end-to-end scenarios use ----
-mkfifo "$WORK/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset \
-    3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-read -r -t 30 DISPLAY_NUMBER <"$WORK/displayfd" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$DISPLAY_NUMBER"
-cat >"$WORK/openbox.xml" <<'XML'
+source "$(dirname "$0")/lib.sh"
+die() { fail "$@"; }
+start_xvfb "$WORK"
+start_openbox "$WORK" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -195,12 +192,6 @@ cat >"$WORK/openbox.xml" <<'XML'
   <applications><application class="*"><decor>no</decor></application></applications>
 </openbox_config>
 XML
-openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
 
 shot() { import -window root "$WORK/screen.png"; }
 pixel() {
