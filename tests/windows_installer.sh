@@ -57,6 +57,17 @@ reg_value() { # KEY VALUE ("" for the default value): its data, or nothing
     wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' |
         sed -nE 's/^ +[^ ]* +REG_(EXPAND_)?SZ +//p' | head -1
 }
+# uninstall_silently FOLDER KEY WHAT: runs FOLDER's uninstaller silently. It
+# copies itself away and returns at once, the copy going on; its registry
+# entries (KEY) go last.
+uninstall_silently() {
+    wine "$1/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "$3 failed"
+    for _ in $(seq 150); do
+        [[ ! -e "$1" ]] && ! reg_exists "$2" && break
+        sleep 0.2
+    done
+    timeout 120 "$WINESERVER" -w || fail "the uninstaller did not end within 2 minutes"
+}
 USER_NAME="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -printf '%f\n' | head -1)"
 DIR="$WINEPREFIX/drive_c/Program Files/Brevanto"
 WIN_DIR='C:\Program Files\Brevanto'
@@ -298,14 +309,7 @@ rm -f "$DOCUMENTS/first-effect.brev"
 rm -rf "$WORK/effects"
 
 # ---- the uninstall ----
-# The uninstaller copies itself away and returns at once; the copy goes on.
-env -u DISPLAY "$WINE64" "$DIR/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the silent uninstall failed"
-# Its registry entries go last.
-for _ in $(seq 150); do
-    [[ ! -e "$DIR" ]] && ! reg_exists "$KEY" && break
-    sleep 0.2
-done
-timeout 120 "$WINESERVER" -w || fail "the uninstaller did not end within 2 minutes"
+uninstall_silently "$DIR" "$KEY" "the silent uninstall"
 [[ ! -e "$DIR" ]] || fail "the uninstaller left $(find "$DIR" | tr '\n' ' ')"
 [[ ! -e "$MENU" ]] || fail "the uninstaller left the Start-menu folder"
 ! reg_exists "$KEY" || fail "the uninstaller left $KEY"
@@ -332,12 +336,7 @@ got="$(reg_value "$USER_CLASSES\\Brevanto.Effect\\shell\\open\\command" "")"
 [[ "$got" == "\"$WIN_USER_DIR\\brevanto.exe\" \"%1\"" ]] || fail "the user's open command of .brev files is '$got'"
 ! reg_exists "$CLASSES\\.brev" || fail "the install for the current user registered .brev for the machine"
 [[ -n "$(reg_value "HKCU\\${KEY#HKLM\\}" UninstallString)" ]] || fail "no uninstall entry for the current user"
-wine "$USER_DIR/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the silent uninstall for the current user failed"
-for _ in $(seq 150); do
-    [[ ! -e "$USER_DIR" ]] && ! reg_exists "HKCU\\${KEY#HKLM\\}" && break
-    sleep 0.2
-done
-timeout 120 "$WINESERVER" -w || fail "the uninstaller did not end within 2 minutes"
+uninstall_silently "$USER_DIR" "HKCU\\${KEY#HKLM\\}" "the silent uninstall for the current user"
 [[ ! -e "$USER_DIR" ]] || fail "the uninstaller left $(find "$USER_DIR" | tr '\n' ' ')"
 [[ ! -e "$USER_MENU" ]] || fail "the uninstaller left the user's Start-menu folder"
 ! reg_exists "$USER_CLASSES\\.brev" || fail "the uninstaller left the user's .brev"
@@ -407,12 +406,7 @@ close_editor
 PATH_AFTER="$(reg_value 'HKCU\Environment' Path)"
 [[ "$PATH_AFTER" == "$PATH_BEFORE;$WIN_DIR" ]] ||
     fail "the PATH ticked on the components page is '$PATH_AFTER', not '$PATH_BEFORE;$WIN_DIR'"
-env -u DISPLAY "$WINE64" "$DIR/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the silent uninstall failed"
-for _ in $(seq 150); do
-    [[ ! -e "$DIR" ]] && ! reg_exists "$KEY" && break
-    sleep 0.2
-done
-timeout 120 "$WINESERVER" -w || fail "the uninstaller did not end within 2 minutes"
+uninstall_silently "$DIR" "$KEY" "the silent uninstall"
 PATH_LEFT="$(reg_value 'HKCU\Environment' Path)"
 [[ "$PATH_LEFT" == "$PATH_BEFORE" ]] || fail "the user's PATH was '$PATH_BEFORE' and is now '$PATH_LEFT'"
 snapshot >"$WORK/after.txt"

@@ -56,13 +56,7 @@ FcPattern* unsubstitutedPattern(const char* family, const Font& font, double pix
 
 // A pattern as Qt makes it for a font it loads.
 FcPattern* renderingPattern(const char* family, const Font& font, double pixelSize) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    if (!font.file.empty()) {
-        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(font.file.c_str()));
-        FcPatternAddInteger(pattern, FC_INDEX, font.index);
-    }
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+    FcPattern* pattern = unsubstitutedPattern(family, font, pixelSize);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     return pattern;
