@@ -84,19 +84,7 @@ public:
         for (unsigned k = 0; k < m_workers; ++k) {
             m_parsers.emplace_back([this] { parseRows(); });
         }
-        bool headSeen = false;
-        const auto giveHead = [&] {
-            if (headSeen) {
-                return;
-            }
-            headSeen = true;
-            // Line 0 read alone: the header, no rows.
-            model::ParsedEffect head;
-            if (m_head) {
-                head = model::ParseEffectLines(model::LineList{std::string_view(*m_head)});
-            }
-            visitHead(m_head ? &*m_head : nullptr, head);
-        };
+        m_visitHead = &visitHead;
         bool visiting = true;
         for (;;) {
             LineBatch* batch = nullptr;
@@ -394,7 +382,8 @@ private:
     unsigned m_workers = 1;
     bool m_inline = false;
     std::vector<LineBatch> m_pool;
-    // The visits, on one processor (runInline()).
+    // The visits: the header's on either road, a batch's only on one processor
+    // (runInline()).
     const HeadVisit* m_visitHead = nullptr;
     const BatchVisit* m_visitBatch = nullptr;
     bool m_headSeen = false;
