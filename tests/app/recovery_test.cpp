@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 
 #include <QDir>
 #include <QFileInfo>
@@ -207,7 +209,8 @@ protected:
     // host, which counts as this one.
     void leaveDeadLock(const QString& name) {
 #ifdef Q_OS_WIN
-        writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".lock"), "999999\nbrevanto\n\n");
+        writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".lock"),
+                  "999999\nbrevanto\n\n");
 #else
         writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".lock"), "");
 #endif
@@ -217,6 +220,16 @@ protected:
     }
     std::optional<recovery::Snapshot> copy() {
         return recovery::parse(contents(copyPath()), nullptr);
+    }
+    // A later start of the editor on the same state folder: it answers the
+    // questions as given and offers what was left.
+    std::unique_ptr<TRGB> startAgain(ScriptedPrompts& prompts,
+                                     std::initializer_list<bool> answers = {}) {
+        auto next = std::make_unique<TRGB>(prompts, clock);
+        next->keepRecoveryCopies(folder);
+        prompts.answers.insert(prompts.answers.end(), answers.begin(), answers.end());
+        next->offerLeftWork();
+        return next;
     }
     // The copy as a dead editor leaves it: no running editor holds it.
     QString leaveAsDead(const QString& name = QStringLiteral("effect-gone")) {
@@ -319,10 +332,8 @@ TEST_F(RecoveryCopyTest, ALeftCopyIsOfferedAndSavesAsTheLostEditorWould) {
             QFile::rename(left + ".again", left);
         }
         ScriptedPrompts nextPrompts;
-        TRGB next(nextPrompts, clock);
-        next.keepRecoveryCopies(folder);
-        nextPrompts.answers.push_back(yes);
-        next.offerLeftWork();
+        const std::unique_ptr<TRGB> started = startAgain(nextPrompts, {yes});
+        TRGB& next = *started;
         ASSERT_EQ(nextPrompts.log.size(), 1) << nextPrompts.log.join('\n').toStdString();
         // The time is when the copy was taken, in the user's local time.
         const QRegularExpressionMatch asked = question.match(nextPrompts.log[0]);
@@ -356,9 +367,7 @@ TEST_F(RecoveryCopyTest, ALeftCopyIsOfferedAndSavesAsTheLostEditorWould) {
     settle();
     ASSERT_TRUE(QFile::exists(copyPath()));
     ScriptedPrompts otherPrompts;
-    TRGB other(otherPrompts, clock);
-    other.keepRecoveryCopies(folder);
-    other.offerLeftWork();
+    const std::unique_ptr<TRGB> other = startAgain(otherPrompts);
     EXPECT_TRUE(otherPrompts.log.isEmpty()) << otherPrompts.log.join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(copyPath()));
 }
@@ -378,7 +387,8 @@ TEST_F(RecoveryCopyTest, ACopyThatCannotBeWrittenIsSaidOnce) {
         w().NameOfEffectEdit->setText(QString::fromLatin1(name));
         settle();
         w().recoveryTick();
-        EXPECT_TRUE(w().StatusLabel->text().startsWith(said)) << w().StatusLabel->text().toStdString();
+        EXPECT_TRUE(w().StatusLabel->text().startsWith(said))
+            << w().StatusLabel->text().toStdString();
         EXPECT_EQ(saidCount(), 1);
     }
     ASSERT_TRUE(QDir().rmdir(copyPath()));
@@ -410,10 +420,8 @@ TEST_F(RecoveryCopyTest, NothingOfAKilledEditorStaysOnceItsCopyIsSettled) {
         writeFile(folder + "/.effect-gone.recovery.part", contents(left).left(40));
         {
             ScriptedPrompts nextPrompts;
-            TRGB next(nextPrompts, clock);
-            next.keepRecoveryCopies(folder);
-            nextPrompts.answers.push_back(yes);
-            next.offerLeftWork();
+            const std::unique_ptr<TRGB> started = startAgain(nextPrompts, {yes});
+            TRGB& next = *started;
             ASSERT_EQ(nextPrompts.log.size(), 1) << nextPrompts.log.join('\n').toStdString();
             settle(next);
             const QString own = QFileInfo(next.recoveryKeeper()->copyPath()).completeBaseName();
@@ -446,9 +454,8 @@ TEST_F(RecoveryCopyTest, ADamagedCopyIsSetAsideNeverLoadedHalf) {
         const QString left = folder + QStringLiteral("/effect-broken.recovery");
         writeFile(left, c.bytes);
         ScriptedPrompts nextPrompts;
-        TRGB next(nextPrompts, clock);
-        next.keepRecoveryCopies(folder);
-        next.offerLeftWork();
+        const std::unique_ptr<TRGB> started = startAgain(nextPrompts);
+        TRGB& next = *started;
         ASSERT_EQ(nextPrompts.log.size(), 1) << nextPrompts.log.join('\n').toStdString();
         EXPECT_TRUE(
             nextPrompts.log[0].startsWith("message: A recovery copy of an unsaved effect "
