@@ -160,10 +160,13 @@ if [[ $(id -u) -eq 0 ]] && id nobody >/dev/null 2>&1; then
     ln -s "$DIR/mine.brev" "$DIR/shared/own.brev"
     "$BREV" write "$DIR/sunrise.json" -o "$DIR/shared/own.brev" || fail "a link of the writer's own was refused"
     cmp -s "$DIR/mine.brev" "$DIR/sunrise.brev" || fail "a link of the writer's own: its target was not written"
-    # The same planted link, written by its own user, is followed.
+    # The same planted link, written by its own user, is followed. That user runs
+    # a copy of brev in the test's folder: the build's own may lie in a folder
+    # only its owner can enter (a clone in a private temporary folder).
     printf 'mine\r\n' >"$DIR/mine.brev" && chown nobody "$DIR/mine.brev"
+    install -m 755 "$BREV" "$DIR/brev" || fail "cannot copy brev for another user"
     setpriv --reuid nobody --regid nogroup --clear-groups env XDG_STATE_HOME="$DIR/shared" \
-        "$BREV" write "$DIR/sunrise.json" -o "$DIR/shared/planted.brev" ||
+        "$DIR/brev" write "$DIR/sunrise.json" -o "$DIR/shared/planted.brev" ||
         fail "the planted link's own user could not write through it"
 else
     echo "SKIP planted links: needs root and a user 'nobody'"
